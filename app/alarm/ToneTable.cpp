@@ -1,0 +1,20 @@
+#include "app/alarm/ToneTable.h"
+
+const std::vector<ToneRow> &ToneTable()
+{
+    static const std::vector<ToneRow> table = {
+        {"01", {{3000, 500}, {1000, 500}}},
+        {"02", {{2000, 500}}},
+        {"03", {{1000, 500}}},
+        {"04", {{2000, 220}}},
+    };
+    return table;
+}
+
+std::vector<Tone> TonesFor(const QString &code)
+{
+    for (const ToneRow &row : ToneTable())
+        if (code == QLatin1String(row.code))
+            return row.tones;
+    return {};
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+struct Tone {
+    unsigned frequency; // Hz
+    unsigned duration;  // ms
+    bool operator==(const Tone &o) const { return frequency == o.frequency && duration == o.duration; }
+};
+
+struct ToneRow {
+    const char *code;
+    std::vector<Tone> tones;
+};
+
+// The four patterns the tone selector offers, in the order they are tried.
+const std::vector<ToneRow> &ToneTable();
+
+// The tones of the first row whose code equals `code` exactly (case and
+// blanks count); none for any other text.
+std::vector<Tone> TonesFor(const QString &code);

@@ -1,0 +1,45 @@
+#include "platform/Application.h"
+
+#include "platform/ErrorDisplay.h"
+#include "platform/Errors.h"
+
+#include <QFileInfo>
+
+Application::Application(int &argc, char **argv, ErrorDisplay *display)
+    : QApplication(argc, argv), display_(display)
+{
+    if (!display_)
+        display_ = ownDisplay_ = new MessageBoxErrorDisplay;
+}
+
+Application::~Application() { delete ownDisplay_; }
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception(QStringLiteral("Erro desconhecido")));
+    }
+    return true;
+}
+
+void Application::ShowException(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    const QString message = own ? own->Message() : QString::fromLocal8Bit(error.what());
+    display_->Show(Title(), ErrorText(message));
+}
+
+QString Application::TitleFromFileName(const QString &fileName)
+{
+    QString base = QFileInfo(fileName).fileName();
+    base = base.left(base.indexOf(QLatin1Char('.')) < 0 ? base.size() : base.indexOf(QLatin1Char('.')));
+    if (base.isEmpty())
+        return base;
+    return base.left(1).toUpper() + base.mid(1).toLower();
+}
+
+QString Application::Title() const { return TitleFromFileName(applicationFilePath()); }

@@ -1,0 +1,27 @@
+#pragma once
+#include <QApplication>
+#include <exception>
+
+class ErrorDisplay;
+
+// The application object: every exception an event handler lets out ends
+// that handler here and is shown; the program goes on.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    // `display` is not owned; without one, errors go to a message box.
+    Application(int &argc, char **argv, ErrorDisplay *display = nullptr);
+    ~Application() override;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+    void ShowException(const std::exception &error);
+
+    // Taken from the executable's name: the part before its first dot,
+    // lower-cased after the first letter ("ponto" gives "Ponto").
+    static QString TitleFromFileName(const QString &fileName);
+    QString Title() const;
+
+private:
+    ErrorDisplay *display_;
+    ErrorDisplay *ownDisplay_ = nullptr;
+};

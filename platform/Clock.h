@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/TimeOfDay.h"
+
+// Where the window reads the time of day; tests hand in one they set.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TTime Time() const = 0;
+};
+
+// The local wall clock, to the millisecond.
+class SystemClock : public Clock {
+public:
+    TTime Time() const override;
+};

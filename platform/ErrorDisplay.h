@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+// What shows an error that left an event handler. The program's is a message
+// box; tests hand in one that records.
+class ErrorDisplay {
+public:
+    virtual ~ErrorDisplay() = default;
+    virtual void Show(const QString &title, const QString &text) = 0;
+};
+
+// Modal box, stop icon, OK button.
+class MessageBoxErrorDisplay : public ErrorDisplay {
+public:
+    void Show(const QString &title, const QString &text) override;
+};
+
+// The text as shown: a full stop is added when it ends without one.
+QString ErrorText(const QString &message);

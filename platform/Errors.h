@@ -1,0 +1,37 @@
+#pragma once
+// The program's failures are exceptions; the application catches them in one
+// place and shows them (see Application.h).
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message)
+        : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString &Message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// Text that is not a time of day.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failed file step; ErrorCode is the system's errno.
+class EInOutError : public Exception {
+public:
+    EInOutError(int code, QString message) : Exception(std::move(message)), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+// The masked field refused to be left half filled.
+class EDBEditError : public Exception {
+public:
+    using Exception::Exception;
+};

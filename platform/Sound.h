@@ -1,0 +1,10 @@
+#pragma once
+// The speaker, as the window sees it; tests pass a recorder instead.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    // A tone of `frequency` Hz for `duration` ms; returns when it has been heard.
+    virtual void Beep(unsigned frequency, unsigned duration) = 0;
+    // The desktop's default sound (type 0); does not wait.
+    virtual void MessageBeep(unsigned type) = 0;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the desktop checks need.
+# Only what is missing is installed.
+set -euo pipefail
+pkgs=(
+  cmake g++ make pkg-config
+  qt6-base-dev libqt6svg6 libasound2-dev libcanberra-dev sound-theme-freedesktop
+  fonts-liberation
+  xvfb xauth openbox xdotool x11-utils imagemagick faketime sox pv alsa-utils
+  desktop-file-utils appstream dpkg-dev file
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
