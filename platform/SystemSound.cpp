@@ -1,0 +1,122 @@
+#include "platform/SystemSound.h"
+
+#include "platform/ToneSynth.h"
+
+#include <QApplication>
+
+#include <alsa/asoundlib.h>
+#include <canberra.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// alsa-lib prints its own lines for every failed open, ours and
+// canberra's alike; the one line below says what the user needs.
+void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+} // namespace
+
+SystemSound::SystemSound()
+{
+    snd_lib_error_set_handler(QuietAlsa);
+
+    // The device is opened here, once, and kept: opening "default" reads the
+    // whole ALSA configuration and may set up a plugin chain, which would
+    // otherwise delay the first tone of the alarm, the one that matters.
+    snd_pcm_t *pcm = nullptr;
+    int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (err >= 0) {
+        // About 50 ms of buffer: short enough that a tone starts at once,
+        // long enough to ride out a scheduling hiccup without an underrun.
+        err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Rate, 1, 50000);
+        if (err < 0)
+            snd_pcm_close(pcm);
+    }
+    if (err >= 0)
+        pcm_ = pcm;
+    else
+        openError_ = snd_strerror(err);
+
+    // Creating the context is cheap; it finds a backend at the first sound.
+    if (ca_context_create(&theme_) == CA_SUCCESS)
+        ca_context_change_props(theme_, CA_PROP_APPLICATION_NAME, "Ponto Eletrônico", CA_PROP_APPLICATION_ID,
+                                "ponto", nullptr);
+    else
+        theme_ = nullptr;
+}
+
+SystemSound::~SystemSound()
+{
+    if (pcm_)
+        snd_pcm_close(pcm_);
+    if (theme_)
+        ca_context_destroy(theme_);
+}
+
+void SystemSound::Beep(unsigned frequency, unsigned duration)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
+    if (duration == 0)
+        return;
+    if (pcm_ && Play(SynthesizeTone(frequency, duration, Rate)))
+        return;
+
+    // Without a device (there was none at start, or it failed since) the
+    // tone still takes its time, so the ringing keeps its rhythm. The device
+    // is not looked for again: a retry could stall on a broken sound server
+    // and would throw the rhythm off; a device plugged in later is heard
+    // from the next start.
+    if (!toldMute_) {
+        toldMute_ = true;
+        std::fprintf(stderr, "ponto: nenhum dispositivo de som disponível (%s): os toques ficam mudos\n",
+                     openError_.c_str());
+    }
+    std::this_thread::sleep_until(end);
+}
+
+bool SystemSound::Play(const std::vector<int16_t> &samples)
+{
+    // The whole tone is handed over at once, so the buffer fills and the
+    // stream starts in the first write, without waiting for a threshold.
+    const int16_t *next = samples.data();
+    snd_pcm_uframes_t left = samples.size();
+    int err = 0;
+    while (left > 0) {
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
+        if (written < 0) {
+            err = snd_pcm_recover(pcm_, int(written), 1);
+            if (err < 0)
+                break;
+            continue;
+        }
+        next += written;
+        left -= snd_pcm_uframes_t(written);
+    }
+    if (err >= 0) {
+        // An underrun at the very end only cuts the last few samples; the
+        // prepare below brings the stream back either way.
+        snd_pcm_drain(pcm_);
+        err = snd_pcm_prepare(pcm_);
+    }
+    if (err >= 0)
+        return true;
+
+    openError_ = snd_strerror(err);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    return false;
+}
+
+void SystemSound::MessageBeep(unsigned /*type*/)
+{
+    // Every type is the theme's bell: the one sound a desktop always has.
+    // Canberra plays in the background, so this returns at once.
+    if (theme_ && ca_context_play(theme_, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                                  "Som padrão do sistema", nullptr) == CA_SUCCESS)
+        return;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
