@@ -1,0 +1,107 @@
+#include "platform/SecondTimer.h"
+
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+SecondTimer::SecondTimer(QObject *parent) : QObject(parent)
+{
+    // Coarse timers drift by tens of milliseconds and lock to a phase of the
+    // monotonic clock; a precise single shot re-aimed every tick does not.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &SecondTimer::Fire);
+    WatchClockChanges();
+}
+
+SecondTimer::~SecondTimer()
+{
+    if (clockFd_ >= 0)
+        ::close(clockFd_);
+}
+
+qint64 SecondTimer::NextBoundary(qint64 nowMs)
+{
+    const qint64 second = nowMs >= 0 ? nowMs / 1000 : (nowMs - 999) / 1000;
+    return (second + 1) * 1000;
+}
+
+int SecondTimer::DelayUntil(qint64 nowMs, qint64 dueMs)
+{
+    const qint64 delay = dueMs + LeadMs - nowMs;
+    if (delay <= 0)
+        return 0;
+    return int(std::min<qint64>(delay, 1000 + LeadMs));
+}
+
+void SecondTimer::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (enabled_)
+        Arm(NextBoundary(QDateTime::currentMSecsSinceEpoch()));
+    else
+        timer_.stop();
+}
+
+void SecondTimer::Arm(qint64 dueMs)
+{
+    due_ = dueMs;
+    timer_.start(DelayUntil(QDateTime::currentMSecsSinceEpoch(), due_));
+}
+
+void SecondTimer::Fire()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now <= due_) {
+        // Woken early: wait the rest. A tick must fall strictly after the
+        // boundary, or an alarm due at that very second would wait for the next.
+        if (due_ - now > 1000)
+            due_ = NextBoundary(now); // the clock went back and nobody told us
+        timer_.start(DelayUntil(now, due_));
+        return;
+    }
+    const qint64 next = NextBoundary(now);
+    emit timeout();
+    if (!enabled_)
+        return;
+    // Aim at the boundary after the tick's own second: if the handler ran past
+    // it, that one tick comes at once, and only that one.
+    Arm(next);
+}
+
+// A realtime timerfd armed far in the future with TFD_TIMER_CANCEL_ON_SET
+// wakes us only when the wall clock is set or jumps on resume.
+void SecondTimer::WatchClockChanges()
+{
+    clockFd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (clockFd_ < 0)
+        return;
+    itimerspec spec{};
+    spec.it_value.tv_sec = INT32_MAX;
+    if (::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+        ::close(clockFd_);
+        clockFd_ = -1;
+        return;
+    }
+    clockNotifier_ = new QSocketNotifier(clockFd_, QSocketNotifier::Read, this);
+    connect(clockNotifier_, &QSocketNotifier::activated, this, &SecondTimer::ClockChanged);
+}
+
+void SecondTimer::ClockChanged()
+{
+    uint64_t expirations = 0;
+    if (::read(clockFd_, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
+        itimerspec spec{};
+        spec.it_value.tv_sec = INT32_MAX;
+        ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    }
+    // While a tick runs the timer is idle; that tick re-aims itself.
+    if (enabled_ && timer_.isActive())
+        Arm(NextBoundary(QDateTime::currentMSecsSinceEpoch()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// A once-a-second timer whose ticks fall just after each wall-clock second,
+// so a clock shown on it never skips or repeats a second. A tick that falls
+// due while the previous one is still running comes once, when the loop is
+// free; ticks never queue. A change of the wall clock (set by hand, resume
+// from suspend) re-aims the next tick at the new second boundary.
+class SecondTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit SecondTimer(QObject *parent = nullptr);
+    ~SecondTimer() override;
+
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return enabled_; }
+
+    // Milliseconds to wait, at wall time `nowMs`, for the tick aimed at
+    // `dueMs` (0 when it is already due), landing `LeadMs` past the boundary.
+    static int DelayUntil(qint64 nowMs, qint64 dueMs);
+    // The boundary after the second that holds `nowMs`.
+    static qint64 NextBoundary(qint64 nowMs);
+    static constexpr int LeadMs = 2;
+
+signals:
+    void timeout();
+
+private:
+    void Fire();
+    void Arm(qint64 dueMs);
+    void WatchClockChanges();
+    void ClockChanged();
+
+    QTimer timer_;
+    bool enabled_ = false;
+    qint64 due_ = 0;
+    int clockFd_ = -1;
+    QSocketNotifier *clockNotifier_ = nullptr;
+};
