@@ -1,1 +1,273 @@
-// placeholder
+#include "app/Alarm1.h"
+
+#include "app/alarm/Tick.h"
+#include "app/alarm/ToneTable.h"
+#include "app/storage/ArquivoHora.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/MaskEdit.h"
+#include "platform/SecondTimer.h"
+#include "platform/Sound.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+TovF_Principal *ovF_Principal = nullptr;
+
+namespace {
+
+// The window's light blue (an inactive caption's gradient) and the button face.
+const QColor CorJanela(215, 228, 242);
+const QColor CorPainel(240, 240, 240);
+
+QFont Fonte(const char *family, int pixels, bool bold)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont Negrito8() { return Fonte("MS Sans Serif", 11, true); }
+
+void PintarFundo(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::Window) == color && widget->autoFillBackground())
+        return;
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// Connects a signal to a handler so that what the handler throws is shown.
+template <class Sender, class Signal>
+void Ligar(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Principal::*handler)())
+{
+    QObject::connect(sender, signal, window, [window, handler] { RunHandler([=] { (window->*handler)(); }); });
+}
+
+} // namespace
+
+TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, QString arquivoHora, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
+      clock_(clock), sound_(sound), arquivoHora_(std::move(arquivoHora))
+{
+    ovF_Principal = this;
+    CriarComponentes();
+}
+
+TovF_Principal::~TovF_Principal()
+{
+    if (ovF_Principal == this)
+        ovF_Principal = nullptr;
+}
+
+void TovF_Principal::CriarComponentes()
+{
+    setWindowTitle(QStringLiteral("Ponto Eletrônico"));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ponto-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setFont(Fonte("MS Sans Serif", 11, false));
+    PintarFundo(this, CorJanela);
+    // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
+    resize(376, 194);
+    move(622, 14);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(87, 8, 177, 73);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    PintarFundo(Panel1, CorPainel);
+
+    // Transparent, so its background is the panel's and turns red with it.
+    Relogio = new QLabel(QStringLiteral("09:30:15"), Panel1);
+    Relogio->setObjectName(QStringLiteral("Relogio"));
+    Relogio->setGeometry(19, 16, 134, 41);
+    Relogio->setFont(Fonte("MS Sans Serif", 32, true));
+    Relogio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Timer1 = new SecondTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    Label1 = new QLabel(QStringLiteral("Horário da saída:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(Negrito8());
+    Label1->move(62, 101);
+    Label1->adjustSize();
+
+    cmdSair = new QPushButton(QStringLiteral("Sair"), this);
+    cmdSair->setObjectName(QStringLiteral("cmdSair"));
+    cmdSair->setGeometry(208, 192, 161, 25);
+    cmdSair->setVisible(false);
+
+    optOnOff = new QRadioButton(QStringLiteral("Desligado"), this);
+    optOnOff->setObjectName(QStringLiteral("optOnOff"));
+    optOnOff->setGeometry(296, 120, 65, 17);
+    optOnOff->setChecked(true);
+    optOnOff->setVisible(false);
+
+    RadioButton1 = new QRadioButton(QStringLiteral("Ligado"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(296, 144, 57, 17);
+    RadioButton1->setVisible(false);
+
+    txtAjuste = new QLineEdit(QStringLiteral("14:15:00"), this);
+    txtAjuste->setObjectName(QStringLiteral("txtAjuste"));
+    txtAjuste->setGeometry(288, 56, 49, 21);
+    txtAjuste->setVisible(false);
+
+    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/ok.png")), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(233, 120, 60, 22);
+    BitBtn1->setIconSize(QSize(20, 20));
+    BitBtn1->setFont(Negrito8());
+
+    Label2 = new QLabel(QStringLiteral("Horário da Saída no Ponto Eletrônico!"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(Fonte("Impact", 35, true));
+    QPalette preto = Label2->palette();
+    preto.setColor(QPalette::WindowText, Qt::black);
+    Label2->setPalette(preto);
+    Label2->move(184, 350);
+    Label2->adjustSize();
+    Label2->setVisible(false);
+
+    Edit1 = new MaskEdit(sound_, this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(64, 120, 41, 21);
+    Edit1->setFont(Negrito8());
+    Edit1->SetText(QStringLiteral("18:00"));
+
+    ovCB_Toque = new QComboBox(this);
+    ovCB_Toque->setObjectName(QStringLiteral("ovCB_Toque"));
+    ovCB_Toque->setEditable(true);
+    ovCB_Toque->setInsertPolicy(QComboBox::NoInsert);
+    ovCB_Toque->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04")});
+    ovCB_Toque->setCurrentText(QStringLiteral("01"));
+    ovCB_Toque->setGeometry(328, 14, 37, 21);
+
+    Label3 = new QLabel(QStringLiteral("Toque:"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(Negrito8());
+    Label3->move(329, 0);
+    Label3->adjustSize();
+
+    // The design's tab order; hidden controls and the panel take no focus.
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> ordem = {cmdSair, optOnOff, RadioButton1, txtAjuste, BitBtn1, Edit1, ovCB_Toque};
+    for (int i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+    BitBtn1->setFocus();
+
+    Ligar(cmdSair, &QPushButton::clicked, this, &TovF_Principal::cmdSairClick);
+    Ligar(optOnOff, &QRadioButton::clicked, this, &TovF_Principal::optOnOffClick);
+    Ligar(RadioButton1, &QRadioButton::clicked, this, &TovF_Principal::RadioButton1Click);
+    Ligar(Timer1, &SecondTimer::timeout, this, &TovF_Principal::Timer1Timer);
+    Ligar(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
+
+    Timer1->setEnabled(true);
+}
+
+void TovF_Principal::cmdSairClick() { close(); }
+
+void TovF_Principal::optOnOffClick() { AlarmeLigado = 0; }
+
+void TovF_Principal::RadioButton1Click() { AlarmeLigado = 1; }
+
+void TovF_Principal::Timer1Timer()
+{
+    const Recuperacao recuperacao = Recuperar(txtAjuste->text(), UltimoAjuste);
+    UltimoAjuste = recuperacao.UltimoAjuste;
+    if (recuperacao.Substituto) {
+        sound_.MessageBeep(0);
+        txtAjuste->setText(*recuperacao.Substituto);
+    }
+
+    if (DeveAssumir(txtAjuste->text(), clock_.Time(), AlarmeLigado))
+        ovF_Principal->AssumirTela();
+
+    Relogio->setText(TimeToStr(clock_.Time()));
+}
+
+void TovF_Principal::AssumirTela()
+{
+    PintarFundo(Panel1, QColor(255, 0, 0));
+    PosicionarSair();
+    Label2->setVisible(true);
+    cmdSair->setVisible(true);
+    // Changing the stay-on-top hint re-creates the window, so only the first
+    // takeover does it.
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!isMaximized() || isHidden())
+        showMaximized();
+
+    for (const ToneRow &row : ToneTable()) {
+        if (ovCB_Toque->currentText() == QLatin1String(row.code)) {
+            for (const Tone &tone : row.tones)
+                sound_.Beep(tone.frequency, tone.duration);
+            break;
+        }
+    }
+}
+
+// (580, 580) unless that would cut the button off: on a small or scaled
+// screen it would leave no way out of a window that stays on top.
+void TovF_Principal::PosicionarSair()
+{
+    cmdSair->move(PosicaoSair(size(), cmdSair->size()));
+}
+
+void TovF_Principal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!cmdSair->isHidden()) // taken over: follow the maximised size
+        PosicionarSair();
+}
+
+void TovF_Principal::BitBtn1Click()
+{
+    StrToTime(Edit1->Text());
+    AlarmeLigado = 1;
+    const QString texto = Edit1->Text();
+    try {
+        GravarHora(arquivoHora_, texto);
+        LerHora(arquivoHora_, [this](const QString &lida) { txtAjuste->setText(lida); });
+    } catch (const EInOutError &) {
+        // The alarm is armed by now: let it ring at the time just confirmed,
+        // not at whatever hidden time it held before.
+        txtAjuste->setText(texto);
+        throw;
+    }
+}
+
+void TovF_Principal::FormActivate()
+{
+    LerHora(arquivoHora_, [this](const QString &lida) {
+        txtAjuste->setText(lida);
+        Edit1->SetText(lida);
+    });
+}
+
+bool TovF_Principal::event(QEvent *event)
+{
+    const bool result = QWidget::event(event);
+    // Only the first activation restores the saved time: not the return from
+    // a message box, from another program, or the takeover's new window.
+    if (event->type() == QEvent::WindowActivate && !ativada_) {
+        ativada_ = true;
+        RunHandler([this] { FormActivate(); });
+    }
+    return result;
+}

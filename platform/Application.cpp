@@ -4,12 +4,18 @@
 #include "platform/Errors.h"
 
 #include <QFileInfo>
+#include <QFont>
+#include <QDebug>
 
 Application::Application(int &argc, char **argv, ErrorDisplay *display)
     : QApplication(argc, argv), display_(display)
 {
     if (!display_)
         display_ = ownDisplay_ = new MessageBoxErrorDisplay;
+    // The window's fonts are named after faces Linux lacks; the set-up
+    // installs free ones of the same build: a plain sans and a narrow bold.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow"));
 }
 
 Application::~Application() { delete ownDisplay_; }
@@ -43,3 +49,15 @@ QString Application::TitleFromFileName(const QString &fileName)
 }
 
 QString Application::Title() const { return TitleFromFileName(applicationFilePath()); }
+
+void RunHandler(const std::function<void()> &handler)
+{
+    auto *app = qobject_cast<Application *>(QCoreApplication::instance());
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        if (!app)
+            throw;
+        app->ShowException(error);
+    }
+}

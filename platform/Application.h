@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <exception>
+#include <functional>
 
 class ErrorDisplay;
 
@@ -25,3 +26,8 @@ private:
     ErrorDisplay *display_;
     ErrorDisplay *ownDisplay_ = nullptr;
 };
+
+// Runs an event handler. What it throws ends it and goes to the error display
+// here, so no exception has to unwind through Qt's own frames (signal
+// emission, widget event code); notify() stays as the last net.
+void RunHandler(const std::function<void()> &handler);

@@ -7,8 +7,9 @@ pkgs=(
   qt6-base-dev libqt6svg6 libasound2-dev libcanberra-dev sound-theme-freedesktop
   fonts-liberation
   xvfb xauth openbox xdotool x11-utils imagemagick faketime sox pv alsa-utils
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
+  time valgrind
 )
 missing=()
 for p in "${pkgs[@]}"; do

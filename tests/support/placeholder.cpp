@@ -1,1 +1,1 @@
-// placeholder
+// Headers only; the library needs one source.

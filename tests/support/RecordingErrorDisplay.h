@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/ErrorDisplay.h"
+
+#include <QList>
+#include <QPair>
+
+// Keeps the errors the application would have shown, as (title, text).
+class RecordingErrorDisplay : public ErrorDisplay {
+public:
+    void Show(const QString &title, const QString &text) override { shown.append({title, text}); }
+    QList<QPair<QString, QString>> shown;
+};

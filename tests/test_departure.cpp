@@ -1,0 +1,275 @@
+// Setting the departure time with OK and restoring it at start, through the
+// real window, real key and mouse events and real files.
+#include "app/Alarm1.h"
+#include "platform/MaskEdit.h"
+#include "platform/SecondTimer.h"
+#include "support/ManualClock.h"
+#include "support/RecordingSound.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+// `content` is the file's bytes at start; no value: no file; no folder at all
+// when `folder` is false.
+struct Day {
+    QTemporaryDir home;
+    QString folder = home.filePath(QStringLiteral("ponto"));
+    QString file = folder + QStringLiteral("/arqtxt.doc");
+    ManualClock clock;
+    RecordingSound sound;
+    std::unique_ptr<TovF_Principal> w;
+
+    explicit Day(std::optional<QByteArray> content, bool withFolder = true)
+    {
+        if (withFolder)
+            QDir().mkpath(folder);
+        if (content)
+            Write(*content);
+        ShownErrors().shown.clear();
+        w = std::make_unique<TovF_Principal>(clock, sound, file);
+        w->Timer1->setEnabled(false);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("window never became active");
+    }
+    void Write(const QByteArray &bytes)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray Saved() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+    // What a user does: click into the field, retype it from the start, OK.
+    void TypeAndConfirm(const QString &digits)
+    {
+        QTest::mouseClick(w->Edit1, Qt::LeftButton);
+        QTest::keyClick(w->Edit1, Qt::Key_Home);
+        QTest::keyClicks(w->Edit1, digits);
+        ClickOk();
+    }
+    void ClickOk() { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); }
+    bool RingsAt(int h, int m, int s, int ms = 0)
+    {
+        clock.Set(h, m, s, ms);
+        w->Timer1Timer();
+        return !w->Label2->isHidden();
+    }
+    QStringList Errors() const
+    {
+        QStringList texts;
+        for (const auto &shown : ShownErrors().shown)
+            texts << shown.second;
+        return texts;
+    }
+};
+} // namespace
+
+class TestDeparture : public QObject {
+    Q_OBJECT
+private slots:
+    void confirmSavesArmsAndLoadsBack_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QTime>("alarm");
+        QTest::newRow("17:30") << "1730" << QByteArray("17:30\r\n") << QTime(17, 30);
+        QTest::newRow("midnight") << "0000" << QByteArray("00:00\r\n") << QTime(0, 0);
+        QTest::newRow("23:59") << "2359" << QByteArray("23:59\r\n") << QTime(23, 59);
+    }
+    void confirmSavesArmsAndLoadsBack()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, saved);
+        QFETCH(QTime, alarm);
+        Day day(QByteArray("12:00\r\n"));
+        day.TypeAndConfirm(keys);
+        QCOMPARE(day.Errors(), QStringList());
+        QCOMPARE(day.Saved(), saved);
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.w->txtAjuste->text(), QString::fromLatin1(saved.left(5)));
+        if (alarm > QTime(0, 0))
+            QVERIFY(!day.RingsAt(alarm.hour(), alarm.minute(), alarm.second()));
+        QVERIFY(day.RingsAt(alarm.hour(), alarm.minute(), 0, 1));
+    }
+
+    void oneDigitHour()
+    {
+        Day day(QByteArray("18:00\r\n"));
+        QTest::mouseClick(day.w->Edit1, Qt::LeftButton);
+        QTest::keyClick(day.w->Edit1, Qt::Key_Home);
+        QTest::keyClick(day.w->Edit1, Qt::Key_Delete); // the optional hour digit stays blank
+        QTest::keyClick(day.w->Edit1, Qt::Key_Right);
+        QTest::keyClicks(day.w->Edit1, QStringLiteral("805"));
+        QCOMPARE(day.w->Edit1->Text(), QStringLiteral(" 8:05"));
+        day.ClickOk();
+        QCOMPARE(day.Errors(), QStringList());
+        QCOMPARE(day.Saved(), QByteArray(" 8:05\r\n"));
+        QVERIFY(!day.RingsAt(8, 5, 0));
+        QVERIFY(day.RingsAt(8, 5, 0, 1));
+    }
+
+    // An entry that cannot be used never arms and never touches the file.
+    void unusableEntries_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hour 25") << "2500" << "'25:00' não é um horário válido.";
+        QTest::newRow("minute 60") << "1260" << "'12:60' não é um horário válido.";
+    }
+    void unusableEntries()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, message);
+        Day day(QByteArray("12:00\r\n"));
+        day.TypeAndConfirm(keys);
+        QCOMPARE(day.Errors(), QStringList{message});
+        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("12:00"));
+    }
+
+    void halfFilledFieldNeverLetsOkRun()
+    {
+        Day day(QByteArray("12:00\r\n"));
+        QTest::mouseClick(day.w->Edit1, Qt::LeftButton);
+        QTest::keyClick(day.w->Edit1, Qt::Key_End);
+        QTest::keyClick(day.w->Edit1, Qt::Key_Backspace);
+        day.ClickOk();
+        QCOMPARE(day.Errors().size(), 1);
+        QCOMPARE(day.Errors().first(),
+                 QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações."));
+        QCOMPARE(QApplication::focusWidget(), day.w->Edit1);
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+    }
+
+    void restore_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("alarmText");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("09:15") << QByteArray("09:15\r\n") << "09:15" << "09:15";
+        QTest::newRow("14:15:00") << QByteArray("14:15:00\r\n") << "14:15:00" << "14:00";
+        QTest::newRow("empty file") << QByteArray() << "" << "  :  ";
+        QTest::newRow("8:5 without line end") << QByteArray("8:5") << "8:5" << " 8: 5";
+    }
+    void restore()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, alarmText);
+        QFETCH(QString, field);
+        Day day(content);
+        QCOMPARE(day.Errors(), QStringList());
+        QCOMPARE(day.w->txtAjuste->text(), alarmText);
+        QCOMPARE(day.w->Edit1->Text(), field);
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QVERIFY(!day.RingsAt(23, 59, 59));
+    }
+
+    void restoredLongTimeConfirmsAsShown()
+    {
+        Day day(QByteArray("14:15:00\r\n"));
+        day.ClickOk();
+        QCOMPARE(day.Errors(), QStringList());
+        QCOMPARE(day.Saved(), QByteArray("14:00\r\n"));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("14:00"));
+        QVERIFY(day.RingsAt(14, 0, 0, 1));
+    }
+
+    void emptyRestoreIsRefusedAtOk()
+    {
+        Day day(QByteArray(""));
+        day.ClickOk();
+        QCOMPARE(day.Errors(), QStringList{QStringLiteral("'  :  ' não é um horário válido.")});
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QCOMPARE(day.Saved(), QByteArray());
+    }
+
+    void noFolderAtStart()
+    {
+        Day day(std::nullopt, false);
+        QCOMPARE(day.Errors().size(), 1);
+        QVERIFY2(day.Errors().first().contains(QStringLiteral("pasta")), qPrintable(day.Errors().first()));
+        QVERIFY(day.Errors().first().contains(day.folder));
+        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("18:00"));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("14:15:00"));
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        // The window stays usable and the clock runs.
+        day.clock.Set(10, 20, 30);
+        day.w->Timer1Timer();
+        QCOMPARE(day.w->Relogio->text(), QStringLiteral("10:20:30"));
+    }
+
+    // A failed save still arms, at the time the user just confirmed, never
+    // at the hidden one from before.
+    void failedSaveArmsAtTheTypedTime()
+    {
+        Day day(std::nullopt, false);
+        ShownErrors().shown.clear();
+        day.TypeAndConfirm(QStringLiteral("1715"));
+        QCOMPARE(day.Errors().size(), 1);
+        QVERIFY(day.Errors().first().contains(QStringLiteral("pasta")));
+        QVERIFY(!QDir(day.folder).exists());
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:15"));
+        QVERIFY(!day.RingsAt(14, 15, 1));
+        QVERIFY(day.RingsAt(17, 15, 0, 1));
+    }
+
+    void readOnlyFileIsKeptAndStillArms()
+    {
+        Day day(QByteArray("12:00\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(day.file).constData(), 0444) == 0);
+        day.TypeAndConfirm(QStringLiteral("1640"));
+        QCOMPARE(day.Errors().size(), 1);
+        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("16:40"));
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+    }
+
+    // Only the first activation restores: coming back to the window later
+    // does not reload the file over what the user has typed.
+    void onlyTheFirstActivationRestores()
+    {
+        Day day(QByteArray("09:15\r\n"));
+        day.Write(QByteArray("11:11\r\n"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        day.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(day.w.get()));
+        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("09:15"));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("09:15"));
+    }
+
+    void takeoverDoesNotRestoreAgain()
+    {
+        Day day(QByteArray("09:15\r\n"));
+        day.TypeAndConfirm(QStringLiteral("1000"));
+        day.Write(QByteArray("11:11\r\n"));
+        QVERIFY(day.RingsAt(10, 0, 1));
+        QTRY_VERIFY(day.w->isMaximized());
+        QVERIFY(QTest::qWaitForWindowActive(day.w.get()));
+        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("10:00"));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("10:00"));
+    }
+};
+
+PONTO_TEST_MAIN(TestDeparture)
+#include "test_departure.moc"

@@ -1,0 +1,309 @@
+// The window as a user sees it, and the tick driving it.
+#include "app/Alarm1.h"
+#include "platform/MaskEdit.h"
+#include "platform/SecondTimer.h"
+#include "support/ManualClock.h"
+#include "support/RecordingSound.h"
+#include "support/TestMain.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Call = RecordingSound::Call;
+Q_DECLARE_METATYPE(QList<Call>)
+
+namespace {
+// A window on a clock and a speaker the test controls; its own timer is off
+// so that only the test ticks.
+struct Fixture {
+    QTemporaryDir dir;
+    ManualClock clock;
+    RecordingSound sound;
+    std::unique_ptr<TovF_Principal> w;
+
+    Fixture()
+    {
+        w = std::make_unique<TovF_Principal>(clock, sound, dir.filePath(QStringLiteral("arqtxt.doc")));
+        w->Timer1->setEnabled(false);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("window never became active");
+        ShownErrors().shown.clear(); // no file here: the restore error is not what these tests look at
+    }
+    void armAt(const QString &alarme)
+    {
+        w->txtAjuste->setText(alarme);
+        w->RadioButton1Click();
+    }
+    void tickAt(int h, int m, int s, int ms = 0)
+    {
+        clock.Set(h, m, s, ms);
+        w->Timer1Timer();
+    }
+    bool takenOver() const { return !w->Label2->isHidden(); }
+};
+
+QColor PixelOf(QWidget *widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void components_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("Panel1") << "Panel1" << QRect(87, 8, 177, 73) << true;
+        QTest::newRow("Relogio") << "Relogio" << QRect(19, 16, 134, 41) << true;
+        QTest::newRow("cmdSair") << "cmdSair" << QRect(208, 192, 161, 25) << false;
+        QTest::newRow("optOnOff") << "optOnOff" << QRect(296, 120, 65, 17) << false;
+        QTest::newRow("RadioButton1") << "RadioButton1" << QRect(296, 144, 57, 17) << false;
+        QTest::newRow("txtAjuste") << "txtAjuste" << QRect(288, 56, 49, 21) << false;
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(233, 120, 60, 22) << true;
+        QTest::newRow("Edit1") << "Edit1" << QRect(64, 120, 41, 21) << true;
+        QTest::newRow("ovCB_Toque") << "ovCB_Toque" << QRect(328, 14, 37, 21) << true;
+    }
+    void components()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, visible);
+        Fixture f;
+        auto *widget = f.w->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(widget->isVisible(), visible);
+    }
+
+    void texts()
+    {
+        Fixture f;
+        TovF_Principal &w = *f.w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Ponto Eletrônico"));
+        QCOMPARE(w.size(), QSize(376, 194));
+        QCOMPARE(w.Relogio->text(), QStringLiteral("09:30:15"));
+        QCOMPARE(w.Label1->text(), QStringLiteral("Horário da saída:"));
+        QCOMPARE(w.Label1->pos(), QPoint(62, 101));
+        QCOMPARE(w.Label2->text(), QStringLiteral("Horário da Saída no Ponto Eletrônico!"));
+        QCOMPARE(w.Label2->pos(), QPoint(184, 350));
+        QCOMPARE(w.Label3->text(), QStringLiteral("Toque:"));
+        QCOMPARE(w.Label3->pos(), QPoint(329, 0));
+        QCOMPARE(w.cmdSair->text(), QStringLiteral("Sair"));
+        QCOMPARE(w.BitBtn1->text(), QStringLiteral("OK"));
+        QVERIFY(!w.BitBtn1->icon().isNull());
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.optOnOff->text(), QStringLiteral("Desligado"));
+        QVERIFY(w.optOnOff->isChecked());
+        QCOMPARE(w.RadioButton1->text(), QStringLiteral("Ligado"));
+        QCOMPARE(w.txtAjuste->text(), QStringLiteral("14:15:00"));
+        QCOMPARE(w.ovCB_Toque->currentText(), QStringLiteral("01"));
+        QCOMPARE(w.ovCB_Toque->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(w.ovCB_Toque->itemText(i), QStringLiteral("0%1").arg(i + 1));
+        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(w.alarmeLigado(), std::uint8_t(0));
+    }
+
+    void fonts()
+    {
+        Fixture f;
+        TovF_Principal &w = *f.w;
+        QCOMPARE(w.Relogio->font().pixelSize(), 32);
+        QVERIFY(w.Relogio->font().bold());
+        for (QWidget *bold8 : QList<QWidget *>{w.Label1, w.Label3, w.BitBtn1, w.Edit1}) {
+            QCOMPARE(bold8->font().pixelSize(), 11);
+            QVERIFY(bold8->font().bold());
+        }
+        QCOMPARE(w.Label2->font().pixelSize(), 35);
+        // The faces Linux lacks come out as the installed free ones.
+        QCOMPARE(QFontInfo(w.Relogio->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(w.Label2->font()).family(), QStringLiteral("Liberation Sans Narrow"));
+    }
+
+    void focusAndTabOrder()
+    {
+        Fixture f;
+        TovF_Principal &w = *f.w;
+        QCOMPARE(QApplication::focusWidget(), w.BitBtn1);
+        const QList<QWidget *> order = {w.Edit1, w.ovCB_Toque, w.BitBtn1, w.Edit1};
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            // The editable combo box gives the focus to its line edit.
+            if (focused && focused->parentWidget() == w.ovCB_Toque)
+                focused = w.ovCB_Toque;
+            QCOMPARE(focused, next);
+        }
+    }
+
+    void toneSelectorTakesAnyText()
+    {
+        Fixture f;
+        f.w->ovCB_Toque->setFocus();
+        f.w->ovCB_Toque->lineEdit()->selectAll();
+        QTest::keyClicks(f.w->ovCB_Toque->lineEdit(), QStringLiteral("xyz"));
+        QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("xyz"));
+    }
+
+    void tick_data()
+    {
+        QTest::addColumn<QString>("alarme");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<QString>("toque");
+        QTest::addColumn<QTime>("agora");
+        QTest::addColumn<bool>("takeover");
+        QTest::addColumn<QList<Call>>("calls");
+        const Call b3000{Call::Beep, 3000, 500, 0}, b1000{Call::Beep, 1000, 500, 0};
+        const Call b2000{Call::Beep, 2000, 500, 0}, b2000s{Call::Beep, 2000, 220, 0};
+        const Call ding{Call::MessageBeep, 0, 0, 0};
+        QTest::newRow("armed, 1 ms before") << "18:00" << true << "01" << QTime(17, 59, 59, 999) << false << QList<Call>{};
+        QTest::newRow("armed, exactly at") << "18:00" << true << "01" << QTime(18, 0) << false << QList<Call>{};
+        QTest::newRow("armed, 1 ms after") << "18:00" << true << "01" << QTime(18, 0, 0, 1) << true << QList<Call>{b3000, b1000};
+        QTest::newRow("not armed") << "18:00" << false << "01" << QTime(18, 30) << false << QList<Call>{};
+        QTest::newRow("tone 02") << "18:00" << true << "02" << QTime(18, 1) << true << QList<Call>{b2000};
+        QTest::newRow("tone 03") << "18:00" << true << "03" << QTime(18, 1) << true << QList<Call>{b1000};
+        QTest::newRow("tone 04") << "18:00" << true << "04" << QTime(18, 1) << true << QList<Call>{b2000s};
+        for (const char *silent : {"05", "1", " 01", ""})
+            QTest::newRow(qPrintable(QStringLiteral("tone '%1' is silent").arg(QLatin1String(silent))))
+                << "18:00" << true << silent << QTime(18, 1) << true << QList<Call>{};
+        QTest::newRow("never converted, armed: midnight rings at once")
+            << "abc" << true << "03" << QTime(0, 0, 1) << true << QList<Call>{ding, b1000};
+        QTest::newRow("never converted, off") << "" << false << "01" << QTime(9, 0) << false << QList<Call>{ding};
+    }
+    void tick()
+    {
+        QFETCH(QString, alarme);
+        QFETCH(bool, armed);
+        QFETCH(QString, toque);
+        QFETCH(QTime, agora);
+        QFETCH(bool, takeover);
+        QFETCH(QList<Call>, calls);
+        Fixture f;
+        f.w->txtAjuste->setText(alarme);
+        if (armed)
+            f.w->RadioButton1Click();
+        f.w->ovCB_Toque->setCurrentText(toque);
+        f.tickAt(agora.hour(), agora.minute(), agora.second(), agora.msec());
+        QCOMPARE(f.takenOver(), takeover);
+        QCOMPARE(f.sound.calls, calls);
+        QCOMPARE(f.w->Relogio->text(), agora.toString(QStringLiteral("HH:mm:ss")));
+        QVERIFY(ShownErrors().shown.isEmpty());
+    }
+
+    void badTextFallsBackToTheLastGoodOne()
+    {
+        Fixture f;
+        f.armAt(QStringLiteral("18:00"));
+        f.tickAt(17, 0, 0);
+        f.w->txtAjuste->setText(QStringLiteral("abc"));
+        f.tickAt(17, 0, 1);
+        QCOMPARE(f.sound.messageBeeps(), 1);
+        QCOMPARE(f.w->txtAjuste->text(), QStringLiteral("18:00:00"));
+        QVERIFY(!f.takenOver());
+        f.tickAt(18, 0, 0);
+        QVERIFY(!f.takenOver());
+        f.tickAt(18, 0, 0, 1);
+        QVERIFY(f.takenOver());
+        QCOMPARE(f.sound.messageBeeps(), 1);
+    }
+
+    void ringingStopsAfterMidnightButTakeoverStays()
+    {
+        Fixture f;
+        f.armAt(QStringLiteral("23:00"));
+        f.tickAt(23, 59, 59);
+        QCOMPARE(f.sound.beeps().size(), 2);
+        f.sound.calls.clear();
+        f.tickAt(0, 0, 0, 3);
+        f.tickAt(0, 0, 1, 3);
+        QVERIFY(f.sound.calls.isEmpty());
+        QVERIFY(f.takenOver());
+        QVERIFY(!f.w->cmdSair->isHidden());
+        QCOMPARE(PixelOf(f.w->Relogio, QPoint(1, 1)), QColor(255, 0, 0));
+        QCOMPARE(f.w->Relogio->text(), QStringLiteral("00:00:01"));
+    }
+
+    void disarmedWhileRingingGoesQuiet()
+    {
+        Fixture f;
+        f.armAt(QStringLiteral("10:00"));
+        f.tickAt(10, 0, 5);
+        f.w->optOnOffClick();
+        f.sound.calls.clear();
+        f.tickAt(10, 0, 6);
+        QVERIFY(f.sound.calls.isEmpty());
+        QVERIFY(f.takenOver());
+    }
+
+    void takeoverLooks()
+    {
+        Fixture f;
+        QCOMPARE(PixelOf(f.w->Relogio, QPoint(1, 1)), QColor(240, 240, 240));
+        QCOMPARE(PixelOf(f.w.get(), QPoint(2, 60)), QColor(215, 228, 242));
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        TovF_Principal &w = *f.w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(PixelOf(w.Panel1, QPoint(3, 3)), QColor(255, 0, 0));
+        QCOMPARE(PixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
+        QVERIFY(w.Label2->isVisible());
+        QVERIFY(w.cmdSair->isVisible());
+        // Wholly inside the maximised client area, at 580, 580 where that fits.
+        QTRY_VERIFY(w.rect().contains(w.cmdSair->geometry()));
+        if (w.width() >= 741 && w.height() >= 605)
+            QCOMPARE(w.cmdSair->pos(), QPoint(580, 580));
+        else
+            QCOMPARE(w.cmdSair->geometry().bottomRight(),
+                     QPoint(std::min(580 + 160, w.width() - 1), std::min(580 + 24, w.height() - 1)));
+
+        // Later ticks only ring: the window is not made again.
+        const WId id = w.winId();
+        f.sound.calls.clear();
+        f.tickAt(12, 0, 2);
+        QCOMPARE(w.winId(), id);
+        QCOMPARE(f.sound.beeps().size(), 2);
+    }
+
+    void restoredByUserIsMaximisedAgain()
+    {
+        Fixture f;
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QTRY_VERIFY(f.w->isMaximized());
+        f.w->showNormal();
+        QTRY_VERIFY(!f.w->isMaximized());
+        f.tickAt(12, 0, 2);
+        QTRY_VERIFY(f.w->isMaximized());
+    }
+
+    void sairEndsIt()
+    {
+        Fixture f;
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QTRY_VERIFY(f.w->cmdSair->isVisible());
+        QTest::mouseClick(f.w->cmdSair, Qt::LeftButton);
+        // Closed, not just hidden: the last window's close ends the loop (the
+        // desktop test checks the exit status).
+        QVERIFY(f.w->isHidden());
+        QVERIFY(!f.w->testAttribute(Qt::WA_WState_Visible));
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+    }
+};
+
+PONTO_TEST_MAIN(TestWindow)
+#include "test_window.moc"
