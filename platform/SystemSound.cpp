@@ -38,7 +38,7 @@ SystemSound::SystemSound()
     if (err >= 0)
         pcm_ = pcm;
     else
-        openError_ = snd_strerror(err);
+        openError_ = "erro " + std::to_string(-err) + " do ALSA";
 
     // Creating the context is cheap; it finds a backend at the first sound.
     if (ca_context_create(&theme_) == CA_SUCCESS)
@@ -104,7 +104,7 @@ bool SystemSound::Play(const std::vector<int16_t> &samples)
     if (err >= 0)
         return true;
 
-    openError_ = snd_strerror(err);
+    openError_ = "erro " + std::to_string(-err) + " do ALSA";
     snd_pcm_close(pcm_);
     pcm_ = nullptr;
     return false;
