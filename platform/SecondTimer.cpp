@@ -66,13 +66,11 @@ void SecondTimer::Fire()
         timer_.start(DelayUntil(now, due_));
         return;
     }
-    const qint64 next = NextBoundary(now);
+    // Aimed before the tick runs, so that a tick opening a nested loop (an
+    // error box) does not stop the clock behind it. A tick that runs past the
+    // next boundary finds that one shot overdue: it comes once, at once.
+    Arm(NextBoundary(now));
     emit timeout();
-    if (!enabled_)
-        return;
-    // Aim at the boundary after the tick's own second: if the handler ran past
-    // it, that one tick comes at once, and only that one.
-    Arm(next);
 }
 
 // A realtime timerfd armed far in the future with TFD_TIMER_CANCEL_ON_SET
@@ -101,7 +99,6 @@ void SecondTimer::ClockChanged()
         spec.it_value.tv_sec = INT32_MAX;
         ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
     }
-    // While a tick runs the timer is idle; that tick re-aims itself.
-    if (enabled_ && timer_.isActive())
+    if (enabled_)
         Arm(NextBoundary(QDateTime::currentMSecsSinceEpoch()));
 }
