@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs a build tree into a scratch prefix and checks that the program, its
+# launcher, its AppStream entry and its icons land where desktops look for
+# them, and that the launcher and the AppStream entry pass their validators.
+# Usage: check_install.sh <build-dir>
+set -uo pipefail
+
+build=${1:?usage: check_install.sh <build-dir>}
+app_id=io.github.ponto.Ponto
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+problems=0
+fail() { echo "check_install: $*" >&2; problems=$((problems + 1)); }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  cat "$prefix.log" >&2; rm -f "$prefix.log"
+  echo "check_install: cmake --install $build failed" >&2
+  exit 1
+fi
+rm -f "$prefix.log"
+
+share=$prefix/share
+desktop=$share/applications/$app_id.desktop
+metainfo=$share/metainfo/$app_id.metainfo.xml
+
+[ -x "$prefix/bin/ponto" ] || fail "bin/ponto missing or not executable"
+[ -f "$desktop" ] || fail "launcher missing: share/applications/$app_id.desktop"
+[ -f "$metainfo" ] || fail "AppStream entry missing: share/metainfo/$app_id.metainfo.xml"
+
+for size in 16 22 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/ponto.png
+  if [ ! -f "$png" ]; then
+    fail "icon missing: share/icons/hicolor/${size}x${size}/apps/ponto.png"
+  elif ! file -b "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA"; then
+    fail "icon ${size}x${size} is not a $size px PNG with alpha: $(file -b "$png")"
+  fi
+done
+[ -f "$share/icons/hicolor/scalable/apps/ponto.svg" ] || fail "icon missing: share/icons/hicolor/scalable/apps/ponto.svg"
+
+if [ -f "$desktop" ]; then
+  out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed: $out"
+  [ -z "$out" ] || fail "desktop-file-validate complains: $out"
+  # The launcher must start the installed program and name the installed icon.
+  grep -qx 'Exec=ponto' "$desktop" || fail "launcher does not run 'ponto'"
+  grep -qx 'Icon=ponto' "$desktop" || fail "launcher's Icon= does not name the installed icon 'ponto'"
+  grep -qx 'StartupWMClass=ponto' "$desktop" || fail "launcher's StartupWMClass= is not the window class 'ponto'"
+fi
+if [ -f "$metainfo" ]; then
+  out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate failed: $out"
+  # The tree check also finds the launcher the entry names among the installed files.
+  out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree failed: $out"
+fi
+
+if [ "$problems" -ne 0 ]; then
+  echo "check_install: $problems problem(s) in the installed tree" >&2
+  exit 1
+fi
+echo "check_install: installed tree is complete and valid"

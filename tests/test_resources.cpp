@@ -1,0 +1,71 @@
+// The pictures compiled into the program: they must reach every executable
+// that links ponto_core (a resource object dropped by the linker leaves ":/"
+// empty without any build error) and keep the look the window relies on.
+#include <QImage>
+#include <QTest>
+
+namespace {
+bool Transparent(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
+} // namespace
+
+class TestResources : public QObject {
+    Q_OBJECT
+private slots:
+    void programIcon_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QTest::addRow("%d px", size) << size;
+    }
+    // A star on a transparent square: corners clear, body opaque and yellow.
+    void programIcon()
+    {
+        QFETCH(int, size);
+        const QImage icon(QStringLiteral(":/icons/ponto-%1.png").arg(size));
+        QVERIFY2(!icon.isNull(), "icon missing from the resources");
+        QCOMPARE(icon.size(), QSize(size, size));
+        QVERIFY(icon.hasAlphaChannel());
+        const int last = size - 1;
+        QVERIFY(Transparent(icon, 0, 0));
+        QVERIFY(Transparent(icon, last, 0));
+        QVERIFY(Transparent(icon, 0, last));
+        QVERIFY(Transparent(icon, last, last));
+        // Between the eyes, above the smile: the star's own yellow.
+        const QColor body = icon.pixelColor(size / 2, size * 3 / 8);
+        QCOMPARE(body.alpha(), 255);
+        QVERIFY2(body.red() > 200 && body.green() > 150 && body.blue() < body.red() - 80, qPrintable(body.name()));
+    }
+
+    void okGlyph()
+    {
+        const QImage glyph(QStringLiteral(":/ok.png"));
+        QVERIFY2(!glyph.isNull(), "glyph missing from the resources");
+        QCOMPARE(glyph.size(), QSize(20, 20));
+        QVERIFY(glyph.hasAlphaChannel());
+        // The button's face shows through everywhere but the mark itself.
+        QVERIFY(Transparent(glyph, 0, 0));
+        QVERIFY(Transparent(glyph, 19, 0));
+        QVERIFY(Transparent(glyph, 0, 19));
+        QVERIFY(Transparent(glyph, 19, 19));
+        const QColor centre = glyph.pixelColor(10, 10);
+        QCOMPARE(centre.alpha(), 255);
+        QVERIFY2(centre.green() > 2 * centre.red() && centre.green() > 2 * centre.blue(), qPrintable(centre.name()));
+    }
+
+    // HiDPI screens get the 40 px file (QIcon finds it by its @2x name); it
+    // must be the same drawing with every pixel doubled, not a blurred or
+    // stale copy.
+    void okGlyphDoubleDensity()
+    {
+        const QImage small = QImage(QStringLiteral(":/ok.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage big = QImage(QStringLiteral(":/ok@2x.png")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!big.isNull(), "double-density glyph missing from the resources");
+        QCOMPARE(big.size(), QSize(40, 40));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(big.pixel(x, y), small.pixel(x / 2, y / 2));
+    }
+};
+
+QTEST_MAIN(TestResources)
+#include "test_resources.moc"
