@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
 {
     PreferX11OnWayland();
     Application application(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
     SystemClock clock;
     SystemSound sound;
     TovF_Principal window(clock, sound, CaminhoArquivoHora());
