@@ -1,0 +1,103 @@
+#pragma once
+// Small pieces every measuring program here shares: wall time in
+// microseconds, a summary of a sample, this process's memory, and the
+// "key value" lines run.sh collects.
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+inline std::int64_t WallMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Milliseconds since the wall-clock second that holds `micros`.
+inline double MsPastSecond(std::int64_t micros) { return double(micros % 1000000) / 1000.0; }
+
+// The local time of day at an instant, as the window's clock gives it.
+inline TTime TimeOfDayAt(std::int64_t epochMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMs).time().msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+struct Summary {
+    std::size_t n = 0;
+    double median = NAN, p99 = NAN, max = NAN;
+};
+
+// Nearest-rank p99: with 120 samples, the second largest.
+inline Summary Summarize(std::vector<double> v)
+{
+    Summary s;
+    s.n = v.size();
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const std::size_t mid = v.size() / 2;
+    s.median = v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+    s.p99 = v[std::size_t(std::ceil(0.99 * double(v.size()))) - 1];
+    s.max = v.back();
+    return s;
+}
+
+inline void Put(const char *key, double value) { std::printf("%s %.3f\n", key, value); }
+
+inline void PutSummary(const char *prefix, const Summary &s)
+{
+    std::printf("%s_n %zu\n", prefix, s.n);
+    std::printf("%s_median %.3f\n%s_p99 %.3f\n%s_max %.3f\n", prefix, s.median, prefix, s.p99, prefix, s.max);
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
+inline long StatusKiB(const char *key)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const std::size_t len = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, len) == 0 && line[len] == ':') {
+            value = std::strtol(line + len + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(f);
+    return value;
+}
+
+// Displayed seconds ("hh:mm:ss", one per tick) that a clock skipped, and
+// those it showed twice, across a run (midnight wraps).
+inline void CountSkipsAndRepeats(const std::vector<QString> &shown, int &skipped, int &repeated)
+{
+    skipped = repeated = 0;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        const int a = QTime::fromString(shown[i - 1], QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
+        const int b = QTime::fromString(shown[i], QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
+        const int step = ((b - a) % 86400 + 86400) % 86400;
+        if (step == 0)
+            ++repeated;
+        else if (step > 1)
+            skipped += step - 1;
+    }
+}
+
+// A speaker that sounds nothing and returns at once.
+class SilentSound : public Sound {
+public:
+    void Beep(unsigned, unsigned) override {}
+    void MessageBeep(unsigned) override {}
+};

@@ -1,0 +1,227 @@
+// From the departure second to the takeover and to the first tone bytes at
+// the sound device, alarm after alarm, each on a fresh window (the first
+// takeover is the one that re-creates the window). Beside it, the floor: a
+// bare window whose precise timer, aimed at the same boundary, plays the
+// same tone through the same speaker.
+//   ALSA_CONFIG_PATH=<capture config> bench_alarm_onset <alarms> <reader log>
+// The capture config pipes "default" into bench_pipe_reader <reader log>,
+// which notes when each burst of bytes begins.
+#include "BenchSupport.h"
+
+#include "app/Alarm1.h"
+#include "platform/Application.h"
+#include "platform/SecondTimer.h"
+#include "platform/SystemSound.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The real speaker, noting the wall time of the first tone once armed.
+class StampingSound : public Sound {
+public:
+    explicit StampingSound(Sound &inner) : inner_(inner) {}
+    void Beep(unsigned frequency, unsigned duration) override
+    {
+        if (watching && first == 0) {
+            first = WallMicros();
+            if (check)
+                applied = check();
+        }
+        inner_.Beep(frequency, duration);
+    }
+    void MessageBeep(unsigned type) override { inner_.MessageBeep(type); }
+
+    bool watching = false;
+    std::int64_t first = 0;
+    bool applied = false;
+    std::function<bool()> check;
+
+private:
+    Sound &inner_;
+};
+
+// The next second boundary at least 400 ms away, in epoch milliseconds.
+std::int64_t NextBoundary()
+{
+    const std::int64_t now = WallMicros() / 1000;
+    std::int64_t due = SecondTimer::NextBoundary(now);
+    if (due - now < 400)
+        due += 1000;
+    return due;
+}
+
+void WaitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(5);
+}
+
+void Settle(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window, 3000))
+        std::fprintf(stderr, "window never became active\n");
+    QTest::qWait(200);
+}
+
+struct Alarm {
+    std::int64_t due = 0;  // epoch ms
+    std::int64_t tone = 0; // epoch us, 0 if none
+    bool applied = false;
+};
+
+std::vector<Alarm> RingWindows(int count, Clock &clock, StampingSound &sound, const QString &path)
+{
+    std::vector<Alarm> alarms;
+    for (int i = 0; i < count; ++i) {
+        auto window = std::make_unique<TovF_Principal>(clock, sound, path);
+        Settle(*window);
+        TovF_Principal *w = window.get();
+        bool rung = false;
+        QObject::connect(w->Timer1, &SecondTimer::timeout, w, [&] {
+            if (sound.first && !rung) {
+                rung = true;
+                w->optOnOffClick();
+            }
+        });
+        sound.first = 0;
+        sound.check = [w] {
+            return !w->Label2->isHidden() && w->Panel1->palette().color(QPalette::Window) == QColor(255, 0, 0);
+        };
+        Alarm alarm;
+        alarm.due = NextBoundary();
+        sound.watching = true;
+        w->txtAjuste->setText(TimeToStr(TimeOfDayAt(alarm.due)));
+        w->RadioButton1Click();
+        WaitUntil([&] { return rung; }, 4000);
+        sound.watching = false;
+        alarm.tone = sound.first;
+        alarm.applied = sound.applied;
+        alarms.push_back(alarm);
+        window.reset();
+        // Let the reader drain this tone, so the next one starts a burst.
+        WaitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - WallMicros() / 1000)));
+    }
+    return alarms;
+}
+
+std::vector<Alarm> RingBare(int count, StampingSound &sound)
+{
+    std::vector<Alarm> alarms;
+    for (int i = 0; i < count; ++i) {
+        QLabel label(QStringLiteral("09:30:15"));
+        label.resize(376, 194);
+        label.move(622, 14);
+        Settle(label);
+        Alarm alarm;
+        alarm.due = NextBoundary();
+        bool rung = false;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const std::int64_t now = WallMicros() / 1000;
+            if (now <= alarm.due) { // woken early: wait the rest
+                timer.start(SecondTimer::DelayUntil(now, alarm.due));
+                return;
+            }
+            sound.first = 0;
+            sound.watching = true;
+            sound.Beep(3000, 500);
+            sound.Beep(1000, 500);
+            sound.watching = false;
+            rung = true;
+        });
+        sound.check = nullptr;
+        timer.start(SecondTimer::DelayUntil(WallMicros() / 1000, alarm.due));
+        WaitUntil([&] { return rung; }, 4000);
+        alarm.tone = sound.first;
+        alarm.applied = rung;
+        alarms.push_back(alarm);
+        WaitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - WallMicros() / 1000)));
+    }
+    return alarms;
+}
+
+std::vector<std::int64_t> ReadBursts(const char *log)
+{
+    std::vector<std::int64_t> bursts;
+    std::FILE *f = std::fopen(log, "r");
+    if (!f)
+        return bursts;
+    long long t = 0;
+    while (std::fscanf(f, "%lld", &t) == 1)
+        bursts.push_back(t);
+    std::fclose(f);
+    return bursts;
+}
+
+void Report(const char *prefix, const std::vector<Alarm> &alarms, const std::vector<std::int64_t> &bursts)
+{
+    std::vector<double> tone, audio;
+    int missing = 0;
+    for (const Alarm &a : alarms) {
+        if (!a.tone || !a.applied) {
+            ++missing;
+            continue;
+        }
+        tone.push_back(double(a.tone - a.due * 1000) / 1000.0);
+        const auto it = std::lower_bound(bursts.begin(), bursts.end(), a.due * 1000);
+        if (it != bursts.end() && *it < a.due * 1000 + 1000000)
+            audio.push_back(double(*it - a.due * 1000) / 1000.0);
+        else
+            ++missing;
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "%s_takeover", prefix);
+    PutSummary(key, Summarize(tone));
+    std::snprintf(key, sizeof key, "%s_audio", prefix);
+    PutSummary(key, Summarize(audio));
+    std::snprintf(key, sizeof key, "%s_missing", prefix);
+    Put(key, missing);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <alarms> <reader log>\n", argv[0]);
+        return 2;
+    }
+    const int count = std::max(1, std::atoi(argv[1]));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("18:00\r\n") != 7)
+        return 2;
+    file.close();
+
+    std::vector<Alarm> ponto, bare;
+    {
+        // Closing the device ends the reader, so its log is complete below.
+        SystemSound speaker;
+        StampingSound sound(speaker);
+        SystemClock clock;
+        ponto = RingWindows(count, clock, sound, path);
+        bare = RingBare(count, sound);
+    }
+    const std::vector<std::int64_t> bursts = ReadBursts(argv[2]);
+    Put("onset_bursts", double(bursts.size()));
+    Report("onset", ponto, bursts);
+    Report("onsetbare", bare, bursts);
+    return 0;
+}

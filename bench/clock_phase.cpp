@@ -1,0 +1,114 @@
+// Where the window's ticks fall against the wall-clock second, and what
+// the clock label shows, beside a plain repeating 1000 ms QTimer running in
+// the same process over the same span. Real window, real SecondTimer, real
+// system clock; run under an X server with a window manager.
+//   bench_clock_phase [ticks]
+#include "BenchSupport.h"
+
+#include "app/Alarm1.h"
+#include "platform/Application.h"
+#include "platform/SecondTimer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Notes when the window timer's own QTimer event is delivered: the part of a
+// tick's delay that is the wake-up, before the handler runs.
+class WakeRecorder : public QObject {
+public:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            auto *timer = qobject_cast<QTimer *>(receiver);
+            if (timer && timer->isSingleShot() && timer->timerType() == Qt::PreciseTimer)
+                wakes.push_back(WallMicros());
+        }
+        return false;
+    }
+    std::vector<std::int64_t> wakes;
+};
+
+// The system clock, noting the wall time of every reading.
+class StampingClock : public Clock {
+public:
+    explicit StampingClock(const Clock &inner) : inner_(inner) {}
+    TTime Time() const override
+    {
+        stamps.push_back(WallMicros());
+        return inner_.Time();
+    }
+    mutable std::vector<std::int64_t> stamps;
+
+private:
+    const Clock &inner_;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    const int ticks = argc > 1 ? std::max(2, std::atoi(argv[1])) : 125;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("18:00\r\n") != 7)
+        return 2;
+    file.close();
+
+    SystemClock system;
+    StampingClock clock(system);
+    SilentSound sound;
+    TovF_Principal window(clock, sound, path);
+
+    WakeRecorder wake;
+    app.installEventFilter(&wake);
+
+    // Connected after the window's own handler, so it runs right after it:
+    // the tick's first clock reading is when the tick began.
+    std::vector<double> phase;
+    std::vector<double> wakePhase;
+    std::vector<QString> shown;
+    std::size_t seen = 0;
+    QObject::connect(window.Timer1, &SecondTimer::timeout, &window, [&] {
+        if (clock.stamps.size() > seen)
+            phase.push_back(MsPastSecond(clock.stamps[seen]));
+        if (!wake.wakes.empty())
+            wakePhase.push_back(MsPastSecond(wake.wakes.back()));
+        seen = clock.stamps.size();
+        shown.push_back(window.Relogio->text());
+        if (int(shown.size()) >= ticks)
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    });
+
+    std::vector<double> plainPhase;
+    std::vector<QString> plainShown;
+    QTimer plain;
+    plain.setInterval(1000);
+    QObject::connect(&plain, &QTimer::timeout, [&] {
+        plainPhase.push_back(MsPastSecond(WallMicros()));
+        plainShown.push_back(TimeToStr(system.Time()));
+    });
+
+    window.show();
+    plain.start();
+    app.exec();
+
+    int skipped = 0, repeated = 0;
+    PutSummary("phase", Summarize(phase));
+    PutSummary("wake", Summarize(wakePhase));
+    CountSkipsAndRepeats(shown, skipped, repeated);
+    Put("phase_skipped", skipped);
+    Put("phase_repeated", repeated);
+
+    PutSummary("plain", Summarize(plainPhase));
+    CountSkipsAndRepeats(plainShown, skipped, repeated);
+    Put("plain_skipped", skipped);
+    Put("plain_repeated", repeated);
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Memory after many ticks: the window's tick driven by hand on a clock that
+// moves one second per tick (armed, so it also takes over and "rings" half
+// the day, on a silent speaker), against a bare label whose text is set as
+// often. Prints the resident size after the first 1,000 ticks and at the end.
+//   bench_growth ponto|bare [ticks]
+#include "BenchSupport.h"
+
+#include "app/Alarm1.h"
+#include "platform/Application.h"
+#include "platform/SecondTimer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+class SteppingClock : public Clock {
+public:
+    TTime Time() const override { return now; }
+    void Step()
+    {
+        now += 1000.0 / MSecsPerDay;
+        if (now >= 1.0)
+            now -= 1.0;
+    }
+    TTime now = (11 * 3600 + 50 * 60) * 1000.0 / MSecsPerDay; // 11:50:00, ten minutes before the alarm
+};
+
+void Drive(int ticks, const std::function<void()> &tick)
+{
+    long early = -1;
+    for (int i = 1; i <= ticks; ++i) {
+        tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        if (i == 1000)
+            early = StatusKiB("VmRSS");
+    }
+    const long late = StatusKiB("VmRSS");
+    Put("growth_rss_1000_kib", double(early));
+    Put("growth_rss_end_kib", double(late));
+    Put("growth_kib", double(late - early));
+    Put("growth_hwm_kib", double(StatusKiB("VmHWM")));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    const bool bare = argc > 1 && QByteArray(argv[1]) == "bare";
+    const int ticks = argc > 2 ? std::max(1001, std::atoi(argv[2])) : 100000;
+    SteppingClock clock;
+
+    if (bare) {
+        QLabel label(QStringLiteral("09:30:15"));
+        label.resize(376, 194);
+        label.show();
+        Drive(ticks, [&] {
+            clock.Step();
+            label.setText(TimeToStr(clock.Time()));
+        });
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("12:00\r\n") != 7)
+        return 2;
+    file.close();
+
+    SilentSound sound;
+    TovF_Principal window(clock, sound, path);
+    window.Timer1->setEnabled(false);
+    window.show();
+    QCoreApplication::processEvents();
+    window.txtAjuste->setText(QStringLiteral("12:00:00"));
+    window.RadioButton1Click();
+    Drive(ticks, [&] {
+        clock.Step();
+        window.Timer1Timer();
+    });
+    Put("growth_taken_over", window.Label2->isHidden() ? 0 : 1);
+    return 0;
+}

@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# The whole measurement in one command: installs what is missing (through
+# scripts/setup.sh only), builds the program and the measuring tools, runs
+# everything and prints one table, every figure beside the same figure for a
+# bare Qt Widgets window (or a plain QTimer) measured in the same run.
+# Not part of ctest. About five minutes.
+#   bash bench/run.sh        BENCH_BUILD_DIR=<dir> to build elsewhere
+#                            (default build-bench); the logs of the last
+#                            run stay in <dir>/bench-logs.
+set -uo pipefail
+
+REPO=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
+STARTUP_RUNS=9      # each program, alternating
+PHASE_TICKS=125
+IDLE_SECONDS=60
+RING_SECONDS=20
+ALARMS=12
+GROWTH_TICKS=100000
+VALGRIND_SECONDS=30
+
+log() { printf '[bench %s] %s\n' "$(date +%T)" "$*" >&2; }
+
+bash "$REPO/scripts/setup.sh" || exit 1
+if [ -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$REPO" -B "$BUILD" >/dev/null || exit 1
+else
+    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+fi
+log "building in $BUILD"
+cmake --build "$BUILD" -j"$(nproc)" --target bench_tools >"$BUILD/bench-build.log" 2>&1 ||
+    { tail -30 "$BUILD/bench-build.log" >&2; exit 1; }
+BIN=$BUILD/bench
+PONTO=$BUILD/app/ponto
+BARE=$BIN/bench_bare_window
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-bench.XXXXXX")
+LOGS=$BUILD/bench-logs
+PIDS=$WORK/pids # every process started here, to stop on exit
+: >"$PIDS"
+
+export LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE LD_PRELOAD FAKETIME
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+CLK_TCK=$(getconf CLK_TCK)
+
+# A process's start time, so that a pid reused by someone else is left alone.
+start_time() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) && s=${s##*) } && set -- $s && echo "${20}"; }
+started() { echo "$1 $(start_time "$1")" >>"$PIDS"; }
+stop_all() {
+    local pid since
+    tac "$PIDS" | while read -r pid since; do
+        [ -n "$since" ] && [ "$(start_time "$pid")" = "$since" ] && kill "$1" "$pid" 2>/dev/null
+    done
+}
+
+cleanup() {
+    stop_all -TERM
+    sleep 0.3
+    stop_all -KILL
+    rm -rf "$LOGS"
+    mkdir -p "$LOGS"
+    cp -r "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err "$WORK"/res.* "$LOGS"/ 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+now_ns() { date +%s%N; }
+
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# start_display <name>: an X server with openbox; sets DISP_<name>.
+start_display() {
+    local name=$1 d i
+    local num=$WORK/x-$name.num
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$num" >"$WORK/xvfb-$name.log" 2>&1 &
+    started $!
+    for i in $(seq 100); do [ -s "$num" ] && break; sleep 0.1; done
+    d=":$(head -1 "$num")"
+    for i in $(seq 100); do xdpyinfo -display "$d" >/dev/null 2>&1 && break; sleep 0.1; done
+    DISPLAY=$d openbox >"$WORK/openbox-$name.log" 2>&1 &
+    started $!
+    # A window mapped before openbox is fully up may stay unmapped for seconds.
+    for i in $(seq 100); do DISPLAY=$d xprop -root _OB_VERSION 2>/dev/null | grep -q '=' && break; sleep 0.1; done
+    printf -v "DISP_$name" '%s' "$d"
+}
+
+# prepare <name> <departure time>: a HOME holding the departure-time file
+# and an ALSA config whose "default" goes to a paced capture file.
+prepare() {
+    local name=$1
+    mkdir -p "$WORK/home-$name/ponto"
+    printf '%s\r\n' "$2" >"$WORK/home-$name/ponto/arqtxt.doc"
+    : >"$WORK/capture-$name.raw"
+    cat >"$WORK/asound-$name.conf" <<EOF
+pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
+pcm.tap { type file; slave.pcm "nullsink"; file "|pv -qL 96000 >>$WORK/capture-$name.raw"; format "raw" }
+pcm.nullsink { type null }
+EOF
+}
+
+# use_env <name> <display>: ENVV, the environment of a run, for `env "${ENVV[@]}" program &`
+# ($! is then the program itself).
+use_env() {
+    ENVV=(HOME="$WORK/home-$1" XDG_CONFIG_HOME="$WORK/home-$1/.config" ALSA_CONFIG_PATH="$WORK/asound-$1.conf" DISPLAY="$2")
+}
+
+# wait_window <pid> <display> <seconds>: prints the window id.
+wait_window() {
+    local deadline=$(($(now_ns) + $3 * 1000000000)) wid
+    while [ "$(now_ns)" -lt "$deadline" ]; do
+        wid=$(DISPLAY=$2 xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        alive "$1" || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# click_ok <name> <pid> <display>: presses OK and waits for the file to be
+# rewritten (the click went through); prints 1 or 0.
+click_ok() {
+    local file=$WORK/home-$1/ponto/arqtxt.doc wid before i
+    wid=$(wait_window "$2" "$3" 60) || { echo 0; return; }
+    before=$(stat -c %y "$file")
+    DISPLAY=$3 xdotool mousemove --window "$wid" 263 131 click 1
+    for i in $(seq 100); do
+        [ "$(stat -c %y "$file")" != "$before" ] && { echo 1; return; }
+        sleep 0.1
+    done
+    echo 0
+}
+
+# sample <pid>: CPU ticks (utime + stime), voluntary and involuntary context
+# switches summed over all threads, and the threads' run time in ns
+# (schedstat: the same CPU time without the 10 ms grain).
+sample() {
+    local p=$1 stat vol=0 invol=0 ns=0 f v n t
+    stat=$(cat "/proc/$p/stat") || return 1
+    stat=${stat##*) }
+    set -- $stat
+    local cpu=$((${12} + ${13}))
+    for f in /proc/"$p"/task/*/status; do
+        read -r v n < <(awk '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2} END {print v + 0, n + 0}' "$f")
+        vol=$((vol + v))
+        invol=$((invol + n))
+    done
+    for t in /proc/"$p"/task/*/schedstat; do
+        read -r n _ <"$t"
+        ns=$((ns + n))
+    done
+    echo "$cpu $vol $invol $ns"
+}
+
+# Per thread, for the logs: name and voluntary switches.
+threads() {
+    local f
+    for f in /proc/"$1"/task/*/status; do
+        awk '/^Name/ {n = $2} /^voluntary_ctxt_switches/ {print n, $2}' "$f"
+    done | sort | tr '\n' ' '
+}
+
+# cost <name> <display> <departure> <arm 0|1> <seconds> <command...>: CPU and
+# wake-ups of a running program over <seconds>, after arming it if asked.
+cost() {
+    local name=$1 d=$2 dep=$3 arm=$4 secs=$5 res=$WORK/res.cost-$1
+    shift 5
+    prepare "$name" "$dep"
+    use_env "$name" "$d"
+    env "${ENVV[@]}" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+    local pid=$!
+    started $pid
+    if ! wait_window $pid "$d" 30 >/dev/null; then
+        log "$name: no window"
+        return 1
+    fi
+    sleep 1 # the first activation restores the saved time
+    if [ "$arm" = 1 ]; then echo "${name}_armed $(click_ok "$name" $pid "$d")" >>"$res"; fi
+    sleep 3 # a takeover re-creates the window and starts ringing
+    local s0 s1 t0 t1 c0 c1
+    c0=$(stat -c %s "$WORK/capture-$name.raw")
+    t0=$(now_ns)
+    s0=$(sample $pid)
+    echo "threads before: $(threads $pid)" >"$WORK/$name-threads.log"
+    sleep "$secs"
+    s1=$(sample $pid)
+    t1=$(now_ns)
+    c1=$(stat -c %s "$WORK/capture-$name.raw")
+    echo "threads after:  $(threads $pid)" >>"$WORK/$name-threads.log"
+    awk -v a="$s0" -v b="$s1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v n="$name" -v c0="$c0" -v c1="$c1" 'BEGIN {
+        split(a, x); split(b, y); s = (t1 - t0) / 1e9
+        printf "%s_cpu_pct %.4f\n", n, (y[1] - x[1]) / hz / s * 100
+        printf "%s_cpu_sched_pct %.4f\n", n, (y[4] - x[4]) / 1e9 / s * 100
+        printf "%s_wakeups %.3f\n", n, (y[2] - x[2]) / s
+        printf "%s_involuntary %.3f\n", n, (y[3] - x[3]) / s
+        printf "%s_sound_bytes_per_s %.0f\n", n, (c1 - c0) / s
+        printf "%s_seconds %.1f\n", n, s
+    }' >>"$res"
+    kill $pid
+    wait $pid 2>/dev/null
+}
+
+# Start-up to the first exposed window, and peak RSS, alternating programs.
+startup() {
+    local d=$1 i prog out res=$WORK/res.startup
+    prepare startup 18:00
+    use_env startup "$d"
+    # One untimed start of each first: the first start after the server came up
+    # also pays for what any later program finds ready.
+    env "${ENVV[@]}" "$BIN/bench_startup_probe" 0 "$PONTO" >/dev/null 2>>"$WORK/startup.err"
+    env "${ENVV[@]}" "$BIN/bench_startup_probe" 0 "$BARE" >/dev/null 2>>"$WORK/startup.err"
+    for i in $(seq "$STARTUP_RUNS"); do
+        for prog in $([ $((i % 2)) = 1 ] && echo "ponto bare" || echo "bare ponto"); do
+            local exe=$PONTO
+            [ "$prog" = bare ] && exe=$BARE
+            out=$(env "${ENVV[@]}" "$BIN/bench_startup_probe" 1000 "$exe" 2>>"$WORK/startup.err")
+            echo "$prog $out" | tr '\n' ' ' >>"$WORK/startup.log"
+            echo >>"$WORK/startup.log"
+            echo "$out" | awk -v p="$prog" '{print p "_" $1, $2}' >>"$WORK/startup.samples"
+        done
+    done
+    local key
+    for key in ponto_startup_ms bare_startup_ms ponto_hwm_kib bare_hwm_kib ponto_raced bare_raced; do
+        echo "$key $(awk -v k="$key" '$1 == k {print $2}' "$WORK/startup.samples" | median)" >>"$res"
+    done
+    echo "startup_runs $STARTUP_RUNS" >>"$res"
+}
+
+# valgrind_run <name> <display> <command...>: the program under memcheck
+# for VALGRIND_SECONDS; the program one is armed for a time already past,
+# so it takes over and rings, and then quits through its "Sair" button.
+valgrind_run() {
+    local name=$1 d=$2 res=$WORK/res.vg-$1
+    shift 2
+    prepare "$name" 00:00
+    local t0
+    t0=$(now_ns)
+    use_env "$name" "$d"
+    env "${ENVV[@]}" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
+        --fullpath-after= --num-callers=40 --log-file="$WORK/valgrind-$name.%p.log" "$@" \
+        >"$WORK/vg-$name.out" 2>"$WORK/vg-$name.err" &
+    local pid=$!
+    started $pid
+    local quit=none
+    if wait_window $pid "$d" 60 >/dev/null; then
+        if [ "$name" = vgponto ]; then
+            sleep 3
+            echo "${name}_armed $(click_ok "$name" $pid "$d")" >>"$res"
+        fi
+        sleep $(((VALGRIND_SECONDS * 1000000000 - ($(now_ns) - t0)) / 1000000000))
+        local wid
+        wid=$(wait_window $pid "$d" 10)
+        if [ "$name" = vgponto ]; then
+            DISPLAY=$d xdotool mousemove --window "$wid" 660 592 click 1 && quit=Sair
+        else
+            DISPLAY=$d xdotool windowactivate --sync "$wid" key alt+F4 && quit=alt+F4
+        fi
+    fi
+    local i
+    for i in $(seq 900); do alive $pid || break; sleep 0.1; done
+    if alive $pid; then
+        quit=SIGTERM
+        kill $pid
+        for i in $(seq 300); do alive $pid || break; sleep 0.1; done
+    fi
+    wait $pid 2>/dev/null
+    echo "${name}_quit $quit" >>"$WORK/valgrind.log"
+    # A leak is ours when the first frame past the allocator is in our tree.
+    awk -v repo="$REPO/" -v n="$name" '
+        function flush() {
+            if (inrec && (kind == "definitely" || kind == "indirectly") && ours) { recs++; bytes += size }
+            inrec = 0
+        }
+        / lost in loss record / {
+            flush(); inrec = 1; ours = 0; decided = 0
+            line = $0; sub(/^==[0-9]+== +/, "", line); split(line, w, " "); size = w[1]; gsub(/,/, "", size)
+            kind = line; sub(/ lost in loss record.*/, "", kind); sub(/.* are /, "", kind)
+            next
+        }
+        inrec && /(at|by) 0x/ {
+            if (!decided && index($0, "vg_replace_malloc.c") == 0) { decided = 1; ours = index($0, repo) > 0 }
+            next
+        }
+        inrec && /^==[0-9]+== *$/ { flush() }
+        /definitely lost:/ { d = $0; sub(/.*definitely lost: /, "", d); sub(/ bytes.*/, "", d); gsub(/,/, "", d); all = d }
+        /ERROR SUMMARY/ { summary = 1 }
+        END {
+            flush()
+            printf "%s_our_records %d\n%s_our_bytes %d\n%s_all_definite_bytes %s\n%s_complete %d\n", n, recs, n, bytes, n, (all == "" ? "nan" : all), n, summary
+        }' "$WORK/valgrind-$name.$pid.log" >>"$res"
+}
+
+START=$(now_ns)
+log "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for x in A B C D; do start_display $x & done
+wait
+for x in A B C D; do start_display_x=$(head -1 "$WORK/x-$x.num"); printf -v "DISP_$x" ':%s' "$start_display_x"; done
+
+log "start-up: $STARTUP_RUNS runs each"
+startup "$DISP_A"
+
+log "clock phase ($PHASE_TICKS ticks) | idle ($IDLE_SECONDS s) | ringing ($RING_SECONDS s)"
+use_env phase "$DISP_A"
+env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
+PHASE=$!
+started $PHASE
+# 23:59 is far off for the idle one (the bench run just before midnight rings).
+cost idle "$DISP_B" 23:59 1 "$IDLE_SECONDS" "$PONTO" &
+cost bareidle "$DISP_C" 18:00 0 "$IDLE_SECONDS" "$BARE" &
+cost ring "$DISP_D" 00:00 1 "$RING_SECONDS" "$PONTO" &
+wait
+
+log "alarm onset: $ALARMS alarms, then as many on the bare window"
+mkdir -p "$WORK/home-onset"
+cat >"$WORK/asound-onset.conf" <<EOF
+pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
+pcm.tap { type file; slave.pcm "nullsink"; file "|$BIN/bench_pipe_reader $WORK/onset-bursts.log"; format "raw" }
+pcm.nullsink { type null }
+EOF
+use_env onset "$DISP_A"
+env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
+
+log "growth: $GROWTH_TICKS ticks | valgrind: $VALGRIND_SECONDS s each"
+(
+    QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" ponto "$GROWTH_TICKS" 2>"$WORK/growth.err" | sed 's/^growth_/growth_ponto_/'
+    QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" bare "$GROWTH_TICKS" 2>>"$WORK/growth.err" | sed 's/^growth_/growth_bare_/'
+) >"$WORK/res.growth" &
+valgrind_run vgponto "$DISP_B" "$PONTO" &
+valgrind_run vgbare "$DISP_C" "$BARE" &
+wait
+
+echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
+log "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+cat "$WORK"/res.* >"$WORK/results.log"
+awk -f "$REPO/bench/report.awk" "$WORK/results.log"
