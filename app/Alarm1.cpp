@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 TovF_Principal *ovF_Principal = nullptr;
 
@@ -73,8 +74,9 @@ TovF_Principal::~TovF_Principal()
 void TovF_Principal::CriarComponentes()
 {
     setWindowTitle(QStringLiteral("Ponto Eletrônico"));
+    // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/ponto-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setFont(Fonte("MS Sans Serif", 11, false));
@@ -90,12 +92,14 @@ void TovF_Principal::CriarComponentes()
     Panel1->setLineWidth(1);
     PintarFundo(Panel1, CorPainel);
 
-    // Transparent, so its background is the panel's and turns red with it.
+    // Opaque in the panel's colour (and red with it), so the label repaints
+    // alone each second, not the panel behind it.
     Relogio = new QLabel(QStringLiteral("09:30:15"), Panel1);
     Relogio->setObjectName(QStringLiteral("Relogio"));
     Relogio->setGeometry(19, 16, 134, 41);
     Relogio->setFont(Fonte("MS Sans Serif", 32, true));
     Relogio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PintarFundo(Relogio, CorPainel);
 
     Timer1 = new SecondTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -202,14 +206,18 @@ void TovF_Principal::Timer1Timer()
 
 void TovF_Principal::AssumirTela()
 {
-    PintarFundo(Panel1, QColor(255, 0, 0));
+    PintarFundo(Panel1, Qt::red);
+    PintarFundo(Relogio, Qt::red);
     PosicionarSair();
     Label2->setVisible(true);
     cmdSair->setVisible(true);
-    // Changing the stay-on-top hint re-creates the window, so only the first
-    // takeover does it.
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Told to the window system on the window as it is: re-creating it (what
+    // setWindowFlag does) would flicker and delay the first tone by several ms.
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+        if (QWindow *handle = windowHandle())
+            handle->setFlags(windowFlags());
+    }
     if (!isMaximized() || isHidden())
         showMaximized();
 

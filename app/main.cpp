@@ -8,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     PreferX11OnWayland();
+    AvoidSharedMemoryRepaints();
     Application application(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));

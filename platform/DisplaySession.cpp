@@ -13,3 +13,8 @@ void PreferX11OnWayland()
     if (onWayland && !(chosen && *chosen) && x11 && *x11)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
+
+void AvoidSharedMemoryRepaints()
+{
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}

@@ -23,7 +23,9 @@ public:
     static int DelayUntil(qint64 nowMs, qint64 dueMs);
     // The boundary after the second that holds `nowMs`.
     static qint64 NextBoundary(qint64 nowMs);
-    static constexpr int LeadMs = 2;
+    // One millisecond: the clock and the timer count whole milliseconds, so
+    // the tick lands 1 to 3 ms past the boundary and never on it.
+    static constexpr int LeadMs = 1;
 
 signals:
     void timeout();

@@ -13,11 +13,11 @@ private slots:
         QTest::addColumn<qint64>("now");
         QTest::addColumn<qint64>("due");
         QTest::addColumn<int>("delay");
-        QTest::newRow("start of a second") << qint64(10000) << qint64(11000) << 1002;
-        QTest::newRow("mid second") << qint64(10400) << qint64(11000) << 602;
+        QTest::newRow("start of a second") << qint64(10000) << qint64(11000) << 1001;
+        QTest::newRow("mid second") << qint64(10400) << qint64(11000) << 601;
         QTest::newRow("already due: at once") << qint64(11500) << qint64(11000) << 0;
-        QTest::newRow("just inside the lead") << qint64(11001) << qint64(11000) << 1;
-        QTest::newRow("never more than a second") << qint64(0) << qint64(50000) << 1002;
+        QTest::newRow("on the boundary: one more ms") << qint64(11000) << qint64(11000) << 1;
+        QTest::newRow("never more than a second") << qint64(0) << qint64(50000) << 1001;
     }
     void aim()
     {
