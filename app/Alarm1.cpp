@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MaskEdit.h"
+#include "platform/NarrowComboStyle.h"
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
 
@@ -155,6 +156,9 @@ void TovF_Principal::CriarComponentes()
 
     ovCB_Toque = new QComboBox(this);
     ovCB_Toque->setObjectName(QStringLiteral("ovCB_Toque"));
+    auto *comboStyle = new NarrowComboStyle;
+    comboStyle->setParent(ovCB_Toque);
+    ovCB_Toque->setStyle(comboStyle);
     ovCB_Toque->setEditable(true);
     ovCB_Toque->setInsertPolicy(QComboBox::NoInsert);
     ovCB_Toque->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04")});

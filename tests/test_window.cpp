@@ -108,6 +108,11 @@ private slots:
         QCOMPARE(w.txtAjuste->text(), QStringLiteral("14:15:00"));
         QCOMPARE(w.ovCB_Toque->currentText(), QStringLiteral("01"));
         QCOMPARE(w.ovCB_Toque->count(), 4);
+        // "01" must fit in the narrow box without scrolling out of sight (a
+        // line edit keeps 2 px each side).
+        QLineEdit *toque = w.ovCB_Toque->lineEdit();
+        QVERIFY2(toque->width() - 4 >= toque->fontMetrics().horizontalAdvance(QStringLiteral("04")),
+                 qPrintable(QStringLiteral("text field only %1 px wide").arg(toque->width())));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w.ovCB_Toque->itemText(i), QStringLiteral("0%1").arg(i + 1));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));

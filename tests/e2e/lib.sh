@@ -1,0 +1,452 @@
+# Shared helpers for the desktop end-to-end checks: each script sources this
+# with the path of the ponto binary as $1, gets its own X server, window
+# manager, HOME and sound capture, and everything it started is stopped on
+# exit. Needs bash, coreutils, awk, Xvfb, openbox, xdotool, x11-utils,
+# imagemagick, libfaketime and pv.
+
+set -u
+
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+    echo "usage: bash $0 <path-to-ponto>" >&2
+    exit 2
+fi
+PONTO=$(readlink -f "$1")
+
+E2E_NAME=$(basename "$0" .sh)
+E2E_NAME=${E2E_NAME#test_}
+# Screenshots and logs stay here after the run, for a look at a failure.
+ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME.XXXXXX")
+
+export LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE LD_PRELOAD FAKETIME
+export HOME=$WORK/home
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The default device goes to a file. pv paces the pipe at 48 kHz, 16 bits,
+# mono so a drained tone takes its real time; it runs without the fake clock
+# the program may have (a sped-up pv would not pace at all).
+CAPTURE=$WORK/capture.raw
+export ALSA_CONFIG_PATH=$WORK/asound.conf
+: >"$CAPTURE"
+cat >"$ALSA_CONFIG_PATH" <<EOF
+pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
+pcm.tap { type file; slave.pcm "nullsink"; file "|env -u LD_PRELOAD -u FAKETIME pv -qL 96000 >>$CAPTURE"; format "raw" }
+pcm.nullsink { type null }
+EOF
+
+STARTED=()      # pids to stop on exit, in start order
+PONTO_PID=""
+PONTO_ERR=$WORK/ponto.stderr
+
+log() { printf '[%s %s] %s\n' "$(date +%T.%3N)" "$E2E_NAME" "$*"; }
+
+cleanup() {
+    local i pid
+    for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
+        pid=${STARTED[i]}
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${STARTED[@]}"; do
+        for _ in $(seq 50); do
+            proc_alive "$pid" || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    # pv, started by ALSA inside the program, ends with the program's pipe.
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A zombie still answers kill -0; only a running process counts.
+proc_alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+screenshot() { # screenshot <file>
+    /usr/bin/import -display "$DISPLAY" -window root "$1"
+}
+
+fail() {
+    local shot=$ARTIFACTS/failure.png
+    echo "FAIL [$E2E_NAME]: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && screenshot "$shot" 2>/dev/null; then
+        echo "  screenshot: $shot" >&2
+    fi
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "  X clients on $DISPLAY: $(xlsclients -l 2>/dev/null | tr -s ' \n' ' ' | head -c 1500)" >&2
+        local p
+        for p in "${STARTED[@]}"; do
+            echo "  pid $p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | head -c 60): $(awk '{print $3}' "/proc/$p/stat" 2>/dev/null) $(cat "/proc/$p/wchan" 2>/dev/null)" >&2
+        done
+        echo "  active window: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //')" >&2
+        if [ -n "$PONTO_PID" ]; then
+            echo "  ponto pid $PONTO_PID: $(awk '{print "state " $3}' "/proc/$PONTO_PID/stat" 2>/dev/null || echo gone)" >&2
+            local w
+            for w in $(xdotool search --pid "$PONTO_PID" --name . 2>/dev/null); do
+                echo "    window $w \"$(window_title "$w")\" $(xwininfo -id "$w" 2>/dev/null | awk '/Map State/ {print $3}') $(net_wm_state "$w" | sed 's/.*= *//')" >&2
+            done
+        fi
+    fi
+    if [ -s "$PONTO_ERR" ]; then
+        cp "$PONTO_ERR" "$ARTIFACTS/ponto.stderr"
+        echo "  ponto stderr ($ARTIFACTS/ponto.stderr):" >&2
+        sed 's/^/    /' "$PONTO_ERR" | head -20 >&2
+    fi
+    [ -s "$CAPTURE" ] && cp "$CAPTURE" "$ARTIFACTS/capture.raw" && echo "  sound capture: $ARTIFACTS/capture.raw" >&2
+    cp "$WORK"/xvfb.log "$WORK"/openbox.log "$WORK"/probe.log "$ARTIFACTS/" 2>/dev/null
+    exit 1
+}
+
+# wait_for <timeout-seconds> <description> <command...>: polls the command
+# every 100 ms until it succeeds; fails the test with the description.
+wait_for() {
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s%N) + ${timeout%.*} * 1000000000))
+    while ! "$@" >/dev/null 2>&1; do
+        if [ "$(date +%s%N)" -gt "$deadline" ]; then
+            fail "timed out after ${timeout}s waiting for: $what"
+        fi
+        sleep 0.1
+    done
+}
+
+# Holds for the whole period, or fails: hold_for <seconds> <description> <command...>
+hold_for() {
+    local period=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s%N) + ${period%.*} * 1000000000))
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        "$@" >/dev/null 2>&1 || fail "stopped holding within ${period}s: $what"
+        sleep 0.2
+    done
+}
+
+x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
+
+# An Xvfb on the first free display from :90 to :120. Two scripts may race
+# for a number: the lock file names the server that won.
+start_x() {
+    local n pid
+    for n in $(seq 90 120); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 100); do
+            proc_alive "$pid" || break
+            if x_answers ":$n" && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+                STARTED+=("$pid")
+                export DISPLAY=:$n
+                log "Xvfb on $DISPLAY"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    fail "no free display from :90 to :120 for Xvfb"
+}
+
+wm_ready() { xprop -root _OB_VERSION 2>/dev/null | grep -q '='; }
+
+probe_managed() {
+    local w
+    w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
+    [ -n "$w" ] && xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+start_wm() {
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    STARTED+=("$!")
+    wait_for 20 "openbox to set _OB_VERSION on the root window" wm_ready
+    # openbox sets that before its main loop runs, and a window mapped in
+    # between may never be managed (seen here: unmapped for over a minute,
+    # openbox idle). A probe window that gets its frame shows openbox is
+    # really managing; a probe that does not is replaced by a fresh one.
+    local attempt probe i
+    for attempt in 1 2 3 4 5 6 7 8; do
+        xmessage -title ponto-e2e-probe -timeout 60 probe >"$WORK/probe.log" 2>&1 &
+        probe=$!
+        STARTED+=("$probe")
+        for i in $(seq 30); do
+            probe_managed && break
+            sleep 0.1
+        done
+        kill "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        forget_pid "$probe"
+        if [ "$i" -lt 30 ]; then
+            [ "$attempt" = 1 ] || log "openbox framed probe window number $attempt"
+            wait_for 10 "the probe window to go" eval '[ -z "$(xdotool search --name "^ponto-e2e-probe$" 2>/dev/null)" ]'
+            return 0
+        fi
+    done
+    fail "openbox framed none of $attempt probe windows"
+}
+
+start_desktop() { start_x; start_wm; }
+
+# start_ponto [fake start time, as libfaketime's FAKETIME, e.g. '@2026-12-22 17:29:50 x10']
+start_ponto() {
+    : >"$PONTO_ERR"
+    if [ $# -gt 0 ] && [ -n "$1" ]; then
+        local lib
+        lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+        [ -n "$lib" ] || fail "libfaketime.so.1 not found (package libfaketime)"
+        LD_PRELOAD=$lib FAKETIME=$1 "$PONTO" 2>"$PONTO_ERR" &
+    else
+        "$PONTO" 2>"$PONTO_ERR" &
+    fi
+    PONTO_PID=$!
+    STARTED+=("$PONTO_PID")
+    log "ponto started, pid $PONTO_PID${1:+, clock $1}"
+}
+
+window_title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
+
+# Visible top-level windows of the program with exactly this title. The title
+# is compared here: xdotool's --name matches case-blind and, with a title
+# outside ASCII, "^Ponto$" matched "Ponto Eletrônico" too.
+windows_named() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$PONTO_PID" --name . 2>/dev/null); do
+        [ "$(window_title "$w")" = "$1" ] && echo "$w"
+    done
+}
+
+MAIN_TITLE='Ponto Eletrônico'
+
+main_window() { windows_named "$MAIN_TITLE" | head -1; }
+
+has_main_window() { [ -n "$(main_window)" ]; }
+
+wait_main_window() {
+    wait_for "${1:-20}" "a visible window \"Ponto Eletrônico\" of pid $PONTO_PID" has_main_window
+    WID=$(main_window)
+}
+
+net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
+
+is_taken_over() {
+    local w state
+    for w in $(windows_named "$MAIN_TITLE"); do
+        state=$(net_wm_state "$w")
+        case $state in *_NET_WM_STATE_MAXIMIZED_VERT*) ;; *) continue ;; esac
+        case $state in *_NET_WM_STATE_MAXIMIZED_HORZ*) ;; *) continue ;; esac
+        case $state in *_NET_WM_STATE_ABOVE*) ;; *) continue ;; esac
+        return 0
+    done
+    return 1
+}
+
+taken_over_window() {
+    local w state
+    for w in $(windows_named "$MAIN_TITLE"); do
+        state=$(net_wm_state "$w")
+        case $state in *_NET_WM_STATE_MAXIMIZED_VERT*_NET_WM_STATE_MAXIMIZED_HORZ* | *_NET_WM_STATE_MAXIMIZED_HORZ*_NET_WM_STATE_MAXIMIZED_VERT*) echo "$w"; return 0 ;; esac
+    done
+    return 1
+}
+
+# Sets CX CY (client origin on the root window) and CW CH (client size).
+client_geometry() {
+    local info
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    CX=$(awk -F: '/Absolute upper-left X/ {print $2+0}' <<<"$info")
+    CY=$(awk -F: '/Absolute upper-left Y/ {print $2+0}' <<<"$info")
+    CW=$(awk -F: '/^ *Width/ {print $2+0}' <<<"$info")
+    CH=$(awk -F: '/^ *Height/ {print $2+0}' <<<"$info")
+    [ -n "$CX" ] && [ -n "$CY" ] && [ -n "$CW" ] && [ -n "$CH" ]
+}
+
+# Sets FL FR FT FB from _NET_FRAME_EXTENTS (left, right, top, bottom).
+frame_extents() {
+    local v
+    v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$v" ] || return 1
+    IFS=, read -r FL FR FT FB <<<"$v"
+}
+
+# click_client <wid> <x> <y>: a real pointer click at client coordinates.
+click_client() {
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
+}
+
+# Count of pixels of one exact colour in a region of a screenshot:
+# count_colour <png> <x> <y> <w> <h> <r,g,b>
+count_colour() {
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v c="($6)" 'index($0, c) { n += $1 } END { print n + 0 }'
+}
+
+# Pixels darker than a limit on every channel: count_dark <png> <x> <y> <w> <h> <limit>
+count_dark() {
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v lim="$6" '{
+            n = $1 + 0; s = $0
+            sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
+            if (c[1] + 0 <= lim && c[2] + 0 <= lim && c[3] + 0 <= lim) dark += n
+        } END { print dark + 0 }'
+}
+
+region_md5() { # region_md5 <png> <x> <y> <w> <h>
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# The window's regions, from the client origin CX CY (client_geometry).
+panel_red() { count_colour "$1" $((CX + 87)) $((CY + 8)) 177 73 255,0,0; }
+banner_dark() { count_dark "$1" $((CX + 184)) $((CY + 350)) 566 43 10; }
+clock_md5() { region_md5 "$1" $((CX + 87 + 19)) $((CY + 8 + 16)) 134 41; }
+
+# A screenshot of the taken-over window: the clock panel mostly pure red (the
+# digits cover the rest), black banner text, and the "Sair" button drawn at
+# (580, 580): its caption dark, its face not the window's background.
+takeover_drawn() {
+    local f=$ARTIFACTS/poll.png
+    screenshot "$f" || return 1
+    [ "$(panel_red "$f")" -ge 6000 ] &&
+        [ "$(banner_dark "$f")" -ge 500 ] &&
+        [ "$(count_dark "$f" $((CX + 580)) $((CY + 580)) 161 25 60)" -ge 10 ] &&
+        [ "$(count_colour "$f" $((CX + 580)) $((CY + 580)) 161 25 "$(pixel_at "$f" $((CX + 10)) $((CY + 300)))")" -lt 2000 ]
+}
+
+# "r,g,b" of one pixel: pixel_at <png> <x> <y>
+pixel_at() {
+    /usr/bin/convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
+        awk 'NR == 2 { s = $0; sub(/^[^(]*\(/, "", s); sub(/\).*/, "", s); print s }'
+}
+
+shot() { # shot <label>: a screenshot kept with the artifacts; prints its path
+    local f
+    f=$ARTIFACTS/$(date +%H%M%S.%3N)-$1.png
+    screenshot "$f" || fail "screenshot $f"
+    echo "$f"
+}
+
+# Succeeds once the clock region differs from the last one seen (the first
+# call only records it). Needs CX CY of the window.
+clock_moved() {
+    local m last=$WORK/clock.md5
+    screenshot "$ARTIFACTS/clock.png" || return 1
+    m=$(clock_md5 "$ARTIFACTS/clock.png") || return 1
+    if [ -s "$last" ] && [ "$m" = "$(cat "$last")" ]; then
+        return 1
+    fi
+    local first=1
+    [ -s "$last" ] && first=0
+    echo "$m" >"$last"
+    [ "$first" = 0 ]
+}
+
+capture_bytes() { stat -c %s "$CAPTURE"; }
+
+# pv lets through at once what it could have passed while idle; after that
+# the capture grows by 96000 bytes a second, one second's worth at a time.
+capture_paced() {
+    local b1 b2
+    b1=$(capture_bytes)
+    sleep 1.1
+    b2=$(capture_bytes)
+    [ $((b2 - b1)) -le 144000 ]
+}
+
+# capture_growth <seconds>: bytes added to the capture over that time.
+capture_growth() {
+    local b1 b2
+    b1=$(capture_bytes)
+    sleep "$1"
+    b2=$(capture_bytes)
+    echo $((b2 - b1))
+}
+
+# Frames of 50 ms of the capture (48 kHz, S16_LE, mono) as one letter each:
+# H about 3000 Hz, L about 1000 Hz, S silence, ? anything else. The frequency
+# comes from zero crossings with a little hysteresis.
+tone_frames() {
+    od -An -td2 -v -w2 "$1" | awk '
+        function flush() {
+            f = crossings / 2 / 0.05
+            rms = sqrt(sumsq / n)
+            if (rms < 200) c = "S"
+            else if (f > 2700 && f < 3300) c = "H"
+            else if (f > 900 && f < 1100) c = "L"
+            else c = "?"
+            printf "%s", c
+            n = 0; sumsq = 0; crossings = 0
+        }
+        {
+            s = $1 + 0
+            sumsq += s * s
+            if (s > 300 && sign < 0) crossings++
+            if (s < -300 && sign > 0) crossings++
+            if (s > 300) sign = 1
+            else if (s < -300) sign = -1
+            if (++n == 2400) flush()
+        }
+        END { print "" }'
+}
+
+# Full cycles of tone "01" in a frame string: a run of 3000 Hz of 400 to
+# 600 ms right followed by a run of 1000 Hz of 400 to 600 ms. Odd frames (a
+# fade falling across a frame edge) are dropped before the runs are counted.
+tone01_cycles() {
+    awk '{
+        s = $0
+        gsub(/\?/, "", s)
+        cycles = 0; i = 1; len = length(s); prevc = ""; prevn = 0
+        while (i <= len) {
+            c = substr(s, i, 1); j = i
+            while (j <= len && substr(s, j, 1) == c) j++
+            r = j - i
+            if (prevc == "H" && c == "L" && prevn >= 8 && prevn <= 12 && r >= 8 && r <= 12) cycles++
+            prevc = c; prevn = r; i = j
+        }
+        print cycles
+    }' <<<"$1"
+}
+
+# The first sound in a frame string: H or L, empty when there is none.
+first_tone() {
+    local s=${1//[S?]/}
+    echo "${s:0:1}"
+}
+
+# wait_exit <timeout>: waits for the program to end and sets PONTO_STATUS.
+wait_exit() {
+    wait_for "$1" "ponto (pid $PONTO_PID) to end" eval '! proc_alive "$PONTO_PID"'
+    wait "$PONTO_PID"
+    PONTO_STATUS=$?
+    forget_pid "$PONTO_PID"
+}
+
+# A reaped pid may be reused: the cleanup must not signal it.
+forget_pid() {
+    local i
+    for i in "${!STARTED[@]}"; do
+        [ "${STARTED[i]}" = "$1" ] && unset 'STARTED[i]'
+    done
+    STARTED=("${STARTED[@]}")
+}
+
+# The program prints nothing in normal use; here it has a sound device, so
+# not even its one line about a missing one.
+check_quiet() {
+    if grep -q 'nenhum dispositivo de som' "$PONTO_ERR"; then
+        fail "ponto found no sound device although ALSA_CONFIG_PATH routes the default device to a file"
+    fi
+    if [ -s "$PONTO_ERR" ]; then
+        fail "ponto wrote to stderr"
+    fi
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# A working day end to end: the saved time is restored, the user types a new
+# departure time and confirms it, the file holds it, the alarm takes the
+# screen over at that minute with the red panel, the banner and tone "01",
+# and "Sair" ends the program normally.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+mkdir -p "$HOME/ponto"
+printf '17:30\r\n' >"$HOME/ponto/arqtxt.doc"
+
+# Ten fake seconds per real second: 17:31 comes 7 s after the start.
+T0=$(date +%s%N)
+start_ponto '@2026-12-22 17:29:50 x10'
+wait_main_window 20
+
+# Placed where designed: frame at (622, 14), client area 376 x 194.
+wait_for 10 "frame extents on the main window" frame_extents "$WID"
+client_geometry "$WID" || fail "xwininfo on window $WID"
+[ "$CW"x"$CH" = 376x194 ] || fail "client area is ${CW}x$CH, not 376x194"
+[ $((CX - FL)),$((CY - FT)) = 622,14 ] ||
+    fail "frame at $((CX - FL)),$((CY - FT)) (client at $CX,$CY, extents $FL,$FR,$FT,$FB), not 622,14"
+[ "$(window_title "$WID")" = "Ponto Eletrônico" ] || fail "window title is '$(window_title "$WID")'"
+
+# Drawn, and not red yet.
+normal=$(shot normal)
+[ "$(panel_red "$normal")" -lt 100 ] || fail "clock panel is red before the alarm ($normal)"
+
+is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$WID")"; }
+wait_for 10 "the main window to be the active window" is_active
+
+# The mask holds five positions; Home and four digits replace the restored 17:30.
+click_client "$WID" 84 130
+xdotool key Home
+xdotool type --delay 60 1731
+click_client "$WID" 263 131
+
+saved_is() { printf "$1" | cmp -s - "$HOME/ponto/arqtxt.doc"; }
+wait_for 10 "~/ponto/arqtxt.doc to hold exactly '17:31' CR LF" saved_is '17:31\r\n'
+log "saved: $(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
+
+wait_for 60 "the window to go maximised and above (_NET_WM_STATE)" is_taken_over
+elapsed_ms=$((($(date +%s%N) - T0) / 1000000))
+log "taken over ${elapsed_ms} ms after the start"
+# The fake clock cannot run ahead of ten times the real one: 70 fake seconds
+# after 17:29:50 need at least 7 real ones. Earlier means it rang before 17:31.
+[ "$elapsed_ms" -ge 6900 ] || fail "taken over after only ${elapsed_ms} ms, i.e. before 17:31"
+TWID=$(taken_over_window)
+log "taken-over window $TWID: $(net_wm_state "$TWID")"
+
+client_geometry "$TWID" || fail "xwininfo on window $TWID"
+[ "$CW" -ge 741 ] && [ "$CH" -ge 605 ] || fail "maximised client area ${CW}x$CH is too small for this check"
+
+wait_for 20 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+alarm=$(shot alarm)
+log "red panel pixels $(panel_red "$alarm"), banner dark pixels $(banner_dark "$alarm")"
+
+has_cycles() { [ "$(tone01_cycles "$(tone_frames "$CAPTURE")")" -ge "$1" ]; }
+wait_for 30 "two full cycles of tone 01 (3000 Hz 500 ms, 1000 Hz 500 ms) in the capture" has_cycles 2
+# Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
+[ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
+# Once the pipe's start-up allowance is spent, the capture grows at the
+# real rate: a tone that repeats every second fills at least two of four
+# seconds even with a late pipe.
+wait_for 30 "the capture to grow no faster than real time" capture_paced
+grown=$(capture_growth 4)
+[ "$grown" -ge $((2 * 96000)) ] || fail "only $grown bytes of sound in 4 s: the tone does not repeat every second"
+frames=$(tone_frames "$CAPTURE")
+log "capture: $(capture_bytes) bytes, $(tone01_cycles "$frames") cycles; frames ${frames:0:60}..."
+
+click_client "$TWID" $((580 + 80)) $((580 + 12))
+wait_exit 10
+[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+check_quiet
+log "PASS"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Ringing across midnight: armed for 23:00 at 23:59:50, the alarm rings at
+# once; after midnight the time of day starts again from zero, the tones
+# stop, and the red panel, the banner and "Sair" stay until the user quits.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+mkdir -p "$HOME/ponto"
+printf '23:00\r\n' >"$HOME/ponto/arqtxt.doc"
+inode_before=$(stat -c %i "$HOME/ponto/arqtxt.doc")
+
+# The real pace: midnight comes 10 s after the start.
+T0=$(date +%s%N)
+since_start_ms() { echo $((($(date +%s%N) - T0) / 1000000)); }
+start_ponto '@2026-12-22 23:59:50'
+wait_main_window 20
+is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$WID")"; }
+wait_for 10 "the main window to be the active window" is_active
+
+# The field shows the restored 23:00; OK alone arms it and saves it again.
+click_client "$WID" 263 131
+saved_again() {
+    printf '23:00\r\n' | cmp -s - "$HOME/ponto/arqtxt.doc" &&
+        [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode_before" ]
+}
+wait_for 5 "OK to save '23:00' CR LF again (a new file in place)" saved_again
+
+wait_for 8 "the window to go maximised and above before midnight" is_taken_over
+taken_ms=$(since_start_ms)
+log "taken over $taken_ms ms after the start"
+TWID=$(taken_over_window)
+client_geometry "$TWID" || fail "xwininfo on window $TWID"
+wait_for 10 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+shot before-midnight >/dev/null
+
+has_cycles() { [ "$(tone01_cycles "$(tone_frames "$CAPTURE")")" -ge "$1" ]; }
+wait_for 8 "two full cycles of tone 01 in the capture before midnight" has_cycles 2
+# Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
+[ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
+t=$(since_start_ms)
+[ "$t" -lt 9000 ] || fail "two cycles took until ${t} ms after the start, too close to midnight to tell"
+[ "$(capture_growth 1.5)" -gt 0 ] || fail "the capture is not growing at 23:59:5x"
+log "ringing at $(since_start_ms) ms: $(capture_bytes) bytes"
+
+# Midnight is at 10 s. pv hands the capture one second's worth at a time.
+stopped() { [ "$(capture_growth 2.5)" -eq 0 ]; }
+wait_for 20 "the sound to stop after midnight" stopped
+bytes=$(capture_bytes)
+log "silent from about $(since_start_ms) ms: $bytes bytes captured"
+# Ringing from the takeover to midnight, give or take the pipe's lag.
+least=$((96 * (10000 - taken_ms - 1500)))
+[ "$bytes" -ge "$least" ] ||
+    fail "only $bytes bytes of sound (at least $least expected): the tones stopped before midnight"
+hold_for 4 "no more sound after midnight" eval '[ "$(capture_bytes)" -eq "$bytes" ]'
+
+# Nothing undoes the takeover, and the clock goes on past midnight.
+is_taken_over || fail "the window is no longer maximised and above after midnight: $(net_wm_state "$TWID")"
+TWID=$(taken_over_window)
+client_geometry "$TWID" || fail "xwininfo on window $TWID"
+takeover_drawn || fail "red panel, banner or 'Sair' gone after midnight"
+after=$(shot after-midnight)
+log "after midnight: red panel pixels $(panel_red "$after"), banner dark pixels $(banner_dark "$after")"
+clock_moved
+wait_for 5 "the clock label to change after midnight" clock_moved
+
+click_client "$TWID" $((580 + 80)) $((580 + 12))
+wait_exit 10
+[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+check_quiet
+log "PASS"

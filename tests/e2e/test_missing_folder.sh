@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Without ~/ponto the start-up restore fails: one error box titled "Ponto"
+# appears, is dismissed with Enter, and the program goes on with its clock.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+[ ! -e "$HOME/ponto" ] || fail "the temporary HOME already has a ponto folder"
+start_ponto
+wait_main_window 20
+
+has_box() { [ -n "$(windows_named Ponto)" ]; }
+wait_for 20 "an error box titled \"Ponto\" from pid $PONTO_PID" has_box
+BOX=$(windows_named Ponto | head -1)
+log "error box $BOX: $(xwininfo -id "$BOX" | awk '/geometry/ {print $2}')"
+box=$(shot error-box)
+log "screenshot of the box: $box"
+[ ! -e "$HOME/ponto" ] || fail "the program created the ponto folder"
+
+# The box has the focus; Enter presses its OK button.
+xdotool windowactivate --sync "$BOX" >/dev/null 2>&1 || true
+wait_for 10 "the error box to have the keyboard focus" eval '[ "$(xdotool getwindowfocus)" = "$BOX" ]'
+xdotool key Return
+wait_for 10 "the error box to close after Enter" eval '! has_box'
+# One failed restore, one box: none comes back with the ticks.
+hold_for 3 "no further error box" eval '! has_box'
+proc_alive "$PONTO_PID" || fail "ponto ended after the error box"
+
+# The clock keeps going: its region changes, twice.
+has_main_window || fail "the main window is gone"
+WID=$(main_window)
+client_geometry "$WID" || fail "xwininfo on window $WID"
+clock_moved
+wait_for 5 "the clock label to change" clock_moved
+wait_for 5 "the clock label to change again" clock_moved
+proc_alive "$PONTO_PID" || fail "ponto ended"
+check_quiet
+log "PASS"

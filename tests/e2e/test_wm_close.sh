@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The window offers no close box of its own, yet closing it through the
+# window manager ends the program as "Sair" does, with status 0: once with
+# openbox's Alt+F4 and once with the close button openbox draws anyway.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+mkdir -p "$HOME/ponto"
+printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
+
+is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$WID")"; }
+
+start_ponto
+wait_main_window 20
+wait_for 10 "the main window to be the active window" is_active
+# Through the server, not sent to the window: openbox holds the Alt+F4 grab.
+xdotool key alt+F4
+wait_exit 10
+[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after Alt+F4"
+check_quiet
+log "Alt+F4: status 0"
+
+start_ponto
+wait_main_window 20
+wait_for 10 "the main window to be the active window" is_active
+wait_for 10 "frame extents on the main window" frame_extents "$WID"
+client_geometry "$WID" || fail "xwininfo on window $WID"
+# openbox's close button is the last one in the title bar, 11 px in from the
+# frame's right edge.
+x=$((CX + CW + FR - 11))
+y=$((CY - FT + FT / 2))
+shot before-close >/dev/null
+xdotool mousemove "$x" "$y" sleep 0.2 click 1
+wait_exit 10
+[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after the title bar's close button"
+check_quiet
+log "close button at $x,$y: status 0"
+log "PASS"
