@@ -180,7 +180,8 @@ private slots:
         const int after = QTime::currentTime().msecsSinceStartOfDay();
         if (after < before)
             QSKIP("midnight passed during the reading");
-        const double msecs = now * MSecsPerDay;
+        // The fraction holds a whole millisecond, give or take the division's last bit.
+        const double msecs = std::round(now * MSecsPerDay);
         QVERIFY2(msecs >= before && msecs <= after,
                  qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(msecs, 0, 'f', 3).arg(before).arg(after)));
         QCOMPARE(std::round(msecs) / MSecsPerDay, now);
