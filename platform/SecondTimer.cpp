@@ -73,16 +73,23 @@ void SecondTimer::Fire()
     emit timeout();
 }
 
+namespace {
 // A realtime timerfd armed far in the future with TFD_TIMER_CANCEL_ON_SET
 // wakes us only when the wall clock is set or jumps on resume.
+bool ArmClockWatch(int fd)
+{
+    itimerspec farAway{};
+    farAway.it_value.tv_sec = INT32_MAX;
+    return ::timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAway, nullptr) == 0;
+}
+} // namespace
+
 void SecondTimer::WatchClockChanges()
 {
     clockFd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (clockFd_ < 0)
         return;
-    itimerspec spec{};
-    spec.it_value.tv_sec = INT32_MAX;
-    if (::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    if (!ArmClockWatch(clockFd_)) {
         ::close(clockFd_);
         clockFd_ = -1;
         return;
@@ -94,11 +101,8 @@ void SecondTimer::WatchClockChanges()
 void SecondTimer::ClockChanged()
 {
     uint64_t expirations = 0;
-    if (::read(clockFd_, &expirations, sizeof expirations) < 0 && errno == ECANCELED) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = INT32_MAX;
-        ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
-    }
+    if (::read(clockFd_, &expirations, sizeof expirations) < 0 && errno == ECANCELED)
+        ArmClockWatch(clockFd_);
     if (enabled_)
         Arm(NextBoundary(QDateTime::currentMSecsSinceEpoch()));
 }
