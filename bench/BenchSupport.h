@@ -6,6 +6,8 @@
 #include "platform/Sound.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 #include <QTime>
 
@@ -101,3 +103,14 @@ public:
     void Beep(unsigned, unsigned) override {}
     void MessageBeep(unsigned) override {}
 };
+
+// A departure-time file holding `line` (CR LF added) in `dir`, so the window
+// restores it at its first activation; empty when it cannot be written.
+inline QString DepartureFile(const QTemporaryDir &dir, const QByteArray &line)
+{
+    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(line + "\r\n") != line.size() + 2)
+        return QString();
+    return path;
+}

@@ -55,11 +55,9 @@ int main(int argc, char *argv[])
     const int ticks = argc > 1 ? std::max(2, std::atoi(argv[1])) : 125;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("18:00\r\n") != 7)
+    const QString path = DepartureFile(dir, "18:00");
+    if (path.isEmpty())
         return 2;
-    file.close();
 
     SystemClock system;
     StampingClock clock(system);

@@ -68,11 +68,9 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("12:00\r\n") != 7)
+    const QString path = DepartureFile(dir, "12:00");
+    if (path.isEmpty())
         return 2;
-    file.close();
 
     SilentSound sound;
     TovF_Principal window(clock, sound, path);
