@@ -225,13 +225,8 @@ void TovF_Principal::AssumirTela()
     if (!isMaximized() || isHidden())
         showMaximized();
 
-    for (const ToneRow &row : ToneTable()) {
-        if (ovCB_Toque->currentText() == QLatin1String(row.code)) {
-            for (const Tone &tone : row.tones)
-                sound_.Beep(tone.frequency, tone.duration);
-            break;
-        }
-    }
+    for (const Tone &tone : TonesFor(ovCB_Toque->currentText()))
+        sound_.Beep(tone.frequency, tone.duration);
 }
 
 // (580, 580) unless that would cut the button off: on a small or scaled
