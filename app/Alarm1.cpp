@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,17 @@ void PintarFundo(QWidget *widget, const QColor &color)
     widget->setAutoFillBackground(true);
 }
 
+// Our pictures are PNGs: reading them as such, without format detection,
+// spares loading every image plugin Qt has (over 10 ms at start-up).
+QPixmap Png(const QString &path, qreal devicePixelRatio = 1.0)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
 // Connects a signal to a handler so that what the handler throws is shown.
 template <class Sender, class Signal>
 void Ligar(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Principal::*handler)())
@@ -78,7 +90,7 @@ void TovF_Principal::CriarComponentes()
     // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/ponto-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(Png(QStringLiteral(":/icons/ponto-%1.png").arg(size)));
     setWindowIcon(icon);
     setFont(Fonte("MS Sans Serif", 11, false));
     PintarFundo(this, CorJanela);
@@ -132,7 +144,9 @@ void TovF_Principal::CriarComponentes()
     txtAjuste->setGeometry(288, 56, 49, 21);
     txtAjuste->setVisible(false);
 
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/ok.png")), QStringLiteral("OK"), this);
+    QIcon ok(Png(QStringLiteral(":/ok.png")));
+    ok.addPixmap(Png(QStringLiteral(":/ok@2x.png"), 2.0));
+    BitBtn1 = new QPushButton(ok, QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(233, 120, 60, 22);
     BitBtn1->setIconSize(QSize(20, 20));

@@ -16,6 +16,11 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
     // installs free ones of the same build: a plain sans and a narrow bold.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow"));
+    // The controls' default face, as on the original platform; it also spares
+    // loading the desktop's default face as well at start-up.
+    QFont controls(QStringLiteral("MS Sans Serif"));
+    controls.setPixelSize(11);
+    setFont(controls);
 }
 
 Application::~Application() { delete ownDisplay_; }
