@@ -29,6 +29,15 @@ QString Layout(const QString &text)
     return fit(hours) + TimeSeparator + fit(minutes);
 }
 
+// `positions` with the digit positions in [start, start + length) blanked.
+QString Blanked(QString positions, int start, int length)
+{
+    for (int i = start; i < start + length; ++i)
+        if (i != Separator)
+            positions[i] = Blank;
+    return positions;
+}
+
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Focus lost to another window or to a popup is no leaving of the field.
@@ -112,9 +121,7 @@ void MaskEdit::Type(const QString &text)
     int cursor = cursorPosition();
     if (hasSelectedText()) {
         cursor = selectionStart();
-        for (int i = cursor; i < cursor + selectionLength(); ++i)
-            if (i != Separator)
-                positions[i] = Blank;
+        positions = Blanked(positions, cursor, selectionLength());
     }
     for (QChar c : text) {
         if (c == TimeSeparator) {
@@ -134,12 +141,8 @@ void MaskEdit::Type(const QString &text)
 
 void MaskEdit::BlankSelection()
 {
-    QString positions = positions_;
     const int start = selectionStart();
-    for (int i = start; i < start + selectionLength(); ++i)
-        if (i != Separator)
-            positions[i] = Blank;
-    Change(positions, start);
+    Change(Blanked(positions_, start, selectionLength()), start);
 }
 
 void MaskEdit::Backspace()
