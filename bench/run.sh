@@ -10,6 +10,7 @@
 set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
+source "$REPO/tests/e2e/capture_config.sh"
 BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
 STARTUP_RUNS=9      # each program, alternating
 PHASE_TICKS=125
@@ -100,11 +101,7 @@ prepare() {
     mkdir -p "$WORK/home-$name/ponto"
     printf '%s\r\n' "$2" >"$WORK/home-$name/ponto/arqtxt.doc"
     : >"$WORK/capture-$name.raw"
-    cat >"$WORK/asound-$name.conf" <<EOF
-pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
-pcm.tap { type file; slave.pcm "nullsink"; file "|pv -qL 96000 >>$WORK/capture-$name.raw"; format "raw" }
-pcm.nullsink { type null }
-EOF
+    write_capture_config "$WORK/asound-$name.conf" "pv -qL 96000 >>$WORK/capture-$name.raw"
 }
 
 # use_env <name> <display>: ENVV, the environment of a run, for `env "${ENVV[@]}" program &`
@@ -320,11 +317,7 @@ wait
 
 log "alarm onset: $ALARMS alarms, then as many on the bare window"
 mkdir -p "$WORK/home-onset"
-cat >"$WORK/asound-onset.conf" <<EOF
-pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
-pcm.tap { type file; slave.pcm "nullsink"; file "|$BIN/bench_pipe_reader $WORK/onset-bursts.log"; format "raw" }
-pcm.nullsink { type null }
-EOF
+write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
 use_env onset "$DISP_A"
 env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
 

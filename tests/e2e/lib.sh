@@ -34,11 +34,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 CAPTURE=$WORK/capture.raw
 export ALSA_CONFIG_PATH=$WORK/asound.conf
 : >"$CAPTURE"
-cat >"$ALSA_CONFIG_PATH" <<EOF
-pcm.!default { type plug; slave { pcm "tap"; format S16_LE; rate 48000; channels 1 } }
-pcm.tap { type file; slave.pcm "nullsink"; file "|env -u LD_PRELOAD -u FAKETIME pv -qL 96000 >>$CAPTURE"; format "raw" }
-pcm.nullsink { type null }
-EOF
+source "$(dirname "${BASH_SOURCE[0]}")/capture_config.sh"
+write_capture_config "$ALSA_CONFIG_PATH" "env -u LD_PRELOAD -u FAKETIME pv -qL 96000 >>$CAPTURE"
 
 STARTED=()      # pids to stop on exit, in start order
 PONTO_PID=""
