@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QWindow>
 
 TovF_Principal *ovF_Principal = nullptr;
@@ -87,11 +88,6 @@ TovF_Principal::~TovF_Principal()
 void TovF_Principal::CriarComponentes()
 {
     setWindowTitle(QStringLiteral("Ponto Eletrônico"));
-    // Title bar and taskbar sizes; larger ones come from the installed theme.
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(Png(QStringLiteral(":/icons/ponto-%1.png").arg(size)));
-    setWindowIcon(icon);
     setFont(Fonte("MS Sans Serif", 11, false));
     PintarFundo(this, CorJanela);
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
@@ -159,7 +155,6 @@ void TovF_Principal::CriarComponentes()
     preto.setColor(QPalette::WindowText, Qt::black);
     Label2->setPalette(preto);
     Label2->move(184, 350);
-    Label2->adjustSize();
     Label2->setVisible(false);
 
     Edit1 = new MaskEdit(sound_, this);
@@ -199,6 +194,21 @@ void TovF_Principal::CriarComponentes()
     Ligar(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
 
     Timer1->setEnabled(true);
+
+    // What the first frame does not show waits for the event loop, which
+    // reaches it while the window manager is still putting the window up.
+    QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
+}
+
+void TovF_Principal::CompletarComponentes()
+{
+    // Title bar and taskbar sizes; larger ones come from the installed theme.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(Png(QStringLiteral(":/icons/ponto-%1.png").arg(size)));
+    setWindowIcon(icon);
+    // Loads the banner's face now rather than on the alarm's path.
+    Label2->adjustSize();
 }
 
 void TovF_Principal::cmdSairClick() { close(); }
@@ -227,6 +237,7 @@ void TovF_Principal::AssumirTela()
     PintarFundo(Panel1, Qt::red);
     PintarFundo(Relogio, Qt::red);
     PosicionarSair();
+    Label2->adjustSize(); // at once if done after start-up already
     Label2->setVisible(true);
     cmdSair->setVisible(true);
     // Told to the window system on the window as it is: re-creating it (what

@@ -56,6 +56,7 @@ private:
     double UltimoAjuste = 0.0;
 
     void CriarComponentes();
+    void CompletarComponentes();
     void AssumirTela();
     void PosicionarSair();
 

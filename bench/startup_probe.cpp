@@ -1,11 +1,15 @@
 // Start-up as seen from outside: starts a program, waits for the X server
-// to expose a window that carries the program's _NET_WM_PID, then, after a
-// settling time, reads the program's peak resident size and ends it.
+// to expose a window that carries the program's _NET_WM_PID and for the
+// program to draw into it, then, after a settling time, reads the program's
+// peak resident size and ends it.
 //   bench_startup_probe <settle ms> <program> [args...]
-// Prints "startup_ms", "hwm_kib" and "raced" (1 when the window was already
-// shown before it could be watched; the time is then an upper bound).
+// Prints "startup_ms" (first frame drawn), "expose_ms" (window first
+// exposed, possibly still empty), "hwm_kib" and "raced" (1 when the window
+// was already shown before it could be watched; the times are then upper
+// bounds).
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -80,6 +84,11 @@ int main(int argc, char *argv[])
     XSetErrorHandler(IgnoreErrors);
     const Window root = DefaultRootWindow(dpy);
     const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return 2;
+    }
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
@@ -90,8 +99,12 @@ int main(int argc, char *argv[])
         _exit(127);
     }
 
-    double shown = -1;
+    // A toolkit may map its window before it has anything to draw (fonts
+    // still loading); the frame counts as shown once the program draws into
+    // the exposed window.
+    double exposed = -1, shown = -1;
     int raced = 0;
+    Window ours = None;
     while (shown < 0 && MonotonicMs() - start < 15000) {
         if (!XPending(dpy)) {
             pollfd p{ConnectionNumber(dpy), POLLIN, 0};
@@ -108,15 +121,24 @@ int main(int argc, char *argv[])
         if (ev.type == CreateNotify && ev.xcreatewindow.parent == root) {
             const Window w = ev.xcreatewindow.window;
             XSelectInput(dpy, w, ExposureMask | StructureNotifyMask);
+            XDamageCreate(dpy, w, XDamageReportNonEmpty);
             XWindowAttributes attrs;
             if (XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable &&
                 PidOf(dpy, w, netWmPid) == child) {
-                shown = MonotonicMs();
+                exposed = shown = MonotonicMs();
                 raced = 1;
             }
-        } else if (ev.type == Expose) {
+        } else if (ev.type == Expose && exposed < 0) {
             const double at = MonotonicMs();
-            if (PidOf(dpy, ev.xexpose.window, netWmPid) == child)
+            if (PidOf(dpy, ev.xexpose.window, netWmPid) == child) {
+                exposed = at;
+                ours = ev.xexpose.window;
+            }
+        } else if (ev.type == damageEvent + XDamageNotify) {
+            const double at = MonotonicMs();
+            const auto *d = reinterpret_cast<const XDamageNotifyEvent *>(&ev);
+            // Drawing before the expose is into an unmapped window: not seen.
+            if (exposed >= 0 && d->drawable == ours)
                 shown = at;
         }
     }
@@ -131,6 +153,7 @@ int main(int argc, char *argv[])
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XCloseDisplay(dpy);
-    std::printf("startup_ms %.3f\nhwm_kib %ld\nraced %d\n", shown - start, hwm, raced);
+    std::printf("startup_ms %.3f\nexpose_ms %.3f\nhwm_kib %ld\nraced %d\n", shown - start, exposed - start, hwm,
+                raced);
     return 0;
 }

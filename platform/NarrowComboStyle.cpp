@@ -15,3 +15,14 @@ QRect NarrowComboStyle::subControlRect(ComplexControl control, const QStyleOptio
         rect.setRight(frame.right() - ArrowWidth - 1);
     return rect;
 }
+
+int NarrowComboStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                                QStyleHintReturn *returnData) const
+{
+    // An editable box drops its list below itself, which is what the styles
+    // answer once it is editable; answering so from the start also spares
+    // building the list when the box is made editable, long before it opens.
+    if (hint == SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include <alsa/asoundlib.h>
-#include <canberra.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,13 +18,19 @@ void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
 } // namespace
 
-SystemSound::SystemSound()
-{
-    snd_lib_error_set_handler(QuietAlsa);
+SystemSound::SystemSound() { snd_lib_error_set_handler(QuietAlsa); }
 
-    // The device is opened here, once, and kept: opening "default" reads the
-    // whole ALSA configuration and may set up a plugin chain, which would
-    // otherwise delay the first tone of the alarm, the one that matters.
+SystemSound::~SystemSound()
+{
+    if (pcm_)
+        snd_pcm_close(pcm_);
+}
+
+void SystemSound::Abrir()
+{
+    if (opened_)
+        return;
+    opened_ = true;
     snd_pcm_t *pcm = nullptr;
     int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (err >= 0) {
@@ -39,21 +44,6 @@ SystemSound::SystemSound()
         pcm_ = pcm;
     else
         openError_ = "erro " + std::to_string(-err) + " do ALSA";
-
-    // Creating the context is cheap; it finds a backend at the first sound.
-    if (ca_context_create(&theme_) == CA_SUCCESS)
-        ca_context_change_props(theme_, CA_PROP_APPLICATION_NAME, "Ponto Eletrônico", CA_PROP_APPLICATION_ID,
-                                "ponto", nullptr);
-    else
-        theme_ = nullptr;
-}
-
-SystemSound::~SystemSound()
-{
-    if (pcm_)
-        snd_pcm_close(pcm_);
-    if (theme_)
-        ca_context_destroy(theme_);
 }
 
 void SystemSound::Beep(unsigned frequency, unsigned duration)
@@ -61,10 +51,11 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
     if (duration == 0)
         return;
+    Abrir();
     if (pcm_ && Play(SynthesizeTone(frequency, duration, Rate)))
         return;
 
-    // Without a device (there was none at start, or it failed since) the
+    // Without a device (there was none when opened, or it failed since) the
     // tone still takes its time, so the ringing keeps its rhythm. The device
     // is not looked for again: a retry could stall on a broken sound server
     // and would throw the rhythm off; a device plugged in later is heard
@@ -113,9 +104,8 @@ bool SystemSound::Play(const std::vector<int16_t> &samples)
 void SystemSound::MessageBeep(unsigned /*type*/)
 {
     // Every type is the theme's bell: the one sound a desktop always has.
-    // Canberra plays in the background, so this returns at once.
-    if (theme_ && ca_context_play(theme_, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
-                                  "Som padrão do sistema", nullptr) == CA_SUCCESS)
+    // The theme plays in the background, so this returns at once.
+    if (theme_.Play("bell", "Som padrão do sistema"))
         return;
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();

@@ -1,12 +1,12 @@
 #pragma once
 #include "platform/Sound.h"
+#include "platform/SoundTheme.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 typedef struct _snd_pcm snd_pcm_t;
-typedef struct ca_context ca_context;
 
 // The speaker of the machine: tones through ALSA's default device, the
 // default sound through the desktop's sound theme.
@@ -20,13 +20,20 @@ public:
     void Beep(unsigned frequency, unsigned duration) override;
     void MessageBeep(unsigned type) override;
 
+    // Opens ALSA's default device, once, and keeps it: opening reads the
+    // whole ALSA configuration and may set up a plugin chain, which must not
+    // delay the alarm's first tone. A later call does nothing; the first tone
+    // opens the device itself if no one did before.
+    void Abrir();
+
     static constexpr unsigned Rate = 48000;
 
 private:
     bool Play(const std::vector<int16_t> &samples);
 
+    bool opened_ = false;
     snd_pcm_t *pcm_ = nullptr;
     std::string openError_; // why there is no device, once there is none
     bool toldMute_ = false;
-    ca_context *theme_ = nullptr;
+    SoundTheme theme_;
 };

@@ -9,7 +9,7 @@ pkgs=(
   xvfb xauth openbox xdotool x11-utils imagemagick faketime sox pv alsa-utils
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
-  valgrind libx11-dev
+  valgrind libx11-dev libxdamage-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -6,6 +6,7 @@
 #include "support/RecordingSound.h"
 #include "support/TestMain.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -162,6 +163,23 @@ private slots:
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("xyz"));
     }
 
+    void toneListOpensAndPicks()
+    {
+        Fixture f;
+        QComboBox *box = f.w->ovCB_Toque;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 4);
+        // Drops below the box rather than over it.
+        QVERIFY(list->window()->geometry().top() >= box->mapToGlobal(QPoint(0, box->height() - 1)).y());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentText(), QStringLiteral("03"));
+    }
+
     void tick_data()
     {
         QTest::addColumn<QString>("alarme");
@@ -266,6 +284,7 @@ private slots:
         QCOMPARE(PixelOf(w.Panel1, QPoint(3, 3)), QColor(255, 0, 0));
         QCOMPARE(PixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
         QVERIFY(w.Label2->isVisible());
+        QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
         QVERIFY(w.cmdSair->isVisible());
         // Wholly inside the maximised client area, at 580, 580 where that fits.
         QTRY_VERIFY(w.rect().contains(w.cmdSair->geometry()));
@@ -281,6 +300,28 @@ private slots:
         f.tickAt(12, 0, 2);
         QCOMPARE(w.winId(), id);
         QCOMPARE(f.sound.beeps().size(), 2);
+    }
+
+    // An alarm already due when the program starts takes over at the very
+    // first tick, maybe before the window finished setting itself up.
+    void takeoverBeforeTheEventLoopRuns()
+    {
+        QTemporaryDir dir;
+        ManualClock clock;
+        RecordingSound sound;
+        TovF_Principal w(clock, sound, dir.filePath(QStringLiteral("arqtxt.doc")));
+        w.Timer1->setEnabled(false);
+        w.txtAjuste->setText(QStringLiteral("12:00"));
+        w.RadioButton1Click();
+        clock.Set(12, 0, 1);
+        w.Timer1Timer();
+        QVERIFY(!w.Label2->isHidden());
+        QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
+        QVERIFY(w.Label2->width() > 400);
+        QCOMPARE(sound.beeps().size(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
     }
 
     void restoredByUserIsMaximisedAgain()

@@ -1,0 +1,33 @@
+#pragma once
+#include <QLibrary>
+
+typedef struct ca_context ca_context;
+
+// The desktop's sound theme, through libcanberra. The library and its codecs
+// are loaded at the first sound, not at start-up: most days the program
+// never plays one, and they would only weigh on its start and its memory.
+class SoundTheme {
+public:
+    SoundTheme() = default;
+    ~SoundTheme();
+    SoundTheme(const SoundTheme &) = delete;
+    SoundTheme &operator=(const SoundTheme &) = delete;
+
+    // Starts the theme's sound for the event and returns at once; false when
+    // there is no theme library or it cannot play the sound.
+    bool Play(const char *eventId, const char *description);
+
+private:
+    bool Load();
+
+    using Create = int (*)(ca_context **);
+    using Destroy = int (*)(ca_context *);
+    using Variadic = int (*)(ca_context *, ...);
+    using PlayFn = int (*)(ca_context *, unsigned, ...);
+
+    bool tried_ = false;
+    QLibrary library_;
+    ca_context *context_ = nullptr;
+    Destroy destroy_ = nullptr;
+    PlayFn play_ = nullptr;
+};
