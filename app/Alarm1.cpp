@@ -215,7 +215,11 @@ void TovF_Principal::cmdSairClick() { close(); }
 
 void TovF_Principal::optOnOffClick() { AlarmeLigado = 0; }
 
-void TovF_Principal::RadioButton1Click() { AlarmeLigado = 1; }
+void TovF_Principal::RadioButton1Click()
+{
+    AlarmeLigado = 1;
+    sound_.Preparar();
+}
 
 void TovF_Principal::Timer1Timer()
 {
@@ -272,6 +276,8 @@ void TovF_Principal::BitBtn1Click()
 {
     StrToTime(Edit1->Text());
     AlarmeLigado = 1;
+    // Armed: the speaker gets ready now, not at the first tone.
+    sound_.Preparar();
     const QString texto = Edit1->Text();
     try {
         GravarHora(arquivoHora_, texto);

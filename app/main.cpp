@@ -5,8 +5,6 @@
 #include "platform/DisplaySession.h"
 #include "platform/SystemSound.h"
 
-#include <QTimer>
-
 int main(int argc, char *argv[])
 {
     PreferX11OnWayland();
@@ -18,8 +16,5 @@ int main(int argc, char *argv[])
     SystemSound sound;
     TovF_Principal window(clock, sound, CaminhoArquivoHora());
     window.show();
-    // The speaker opens while the window manager puts the window up: the
-    // first frame need not wait for it, the alarm's first tone must not.
-    QTimer::singleShot(0, [&sound] { sound.Abrir(); });
     return application.exec();
 }

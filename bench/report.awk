@@ -41,9 +41,11 @@ END {
         ratio("onset_audio_p99", "onsetbare_audio_p99"), "<= 10 ms",
         verdict(val["onset_audio_p99"] <= 10 && val["onset_missing"] == 0, has("onset_audio_p99")))
 
-    row(sprintf("start-up to first expose, median (ms, %s runs)", num("startup_runs", "%d")),
+    row(sprintf("start-up to first frame drawn, median (ms, %s)", num("startup_runs", "%d")),
         num("ponto_startup_ms", "%.1f"), num("bare_startup_ms", "%.1f"), ratio("ponto_startup_ms", "bare_startup_ms"),
         "<= 1.1 x bare", verdict(val["ponto_startup_ms"] <= 1.1 * val["bare_startup_ms"], has("ponto_startup_ms") && has("bare_startup_ms")))
+    row("  of which to first expose, median (ms)", num("ponto_expose_ms", "%.1f"), num("bare_expose_ms", "%.1f"),
+        ratio("ponto_expose_ms", "bare_expose_ms"), "-", "-")
     row("peak RSS, median (MiB)", num("ponto_hwm_kib", "%.0f") == "n/a" ? "n/a" : sprintf("%.2f", val["ponto_hwm_kib"] / 1024),
         has("bare_hwm_kib") ? sprintf("%.2f", val["bare_hwm_kib"] / 1024) : "n/a", ratio("ponto_hwm_kib", "bare_hwm_kib"),
         "<= bare + 3 MiB", verdict(val["ponto_hwm_kib"] <= val["bare_hwm_kib"] + 3072, has("ponto_hwm_kib") && has("bare_hwm_kib")))

@@ -7,12 +7,16 @@
 #   bash bench/run.sh        BENCH_BUILD_DIR=<dir> to build elsewhere
 #                            (default build-bench); the logs of the last
 #                            run stay in <dir>/bench-logs.
+#                            BENCH_PARTS="startup cost onset growth" (the
+#                            default) picks the parts to run.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 source "$REPO/tests/e2e/capture_config.sh"
 BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
-STARTUP_RUNS=9      # each program, alternating
+STARTUP_RUNS=21     # each program, alternating: start-up times are noisy
+PARTS=" ${BENCH_PARTS:-startup cost onset growth} "
+part() { [[ $PARTS == *" $1 "* ]]; }
 PHASE_TICKS=125
 IDLE_SECONDS=60
 RING_SECONDS=20
@@ -205,7 +209,8 @@ cost() {
     wait $pid 2>/dev/null
 }
 
-# Start-up to the first exposed window, and peak RSS, alternating programs.
+# Start-up to the first frame drawn (and to the first expose), and peak RSS,
+# alternating programs.
 startup() {
     local d=$1 i prog out res=$WORK/res.startup
     prepare startup 18:00
@@ -225,7 +230,8 @@ startup() {
         done
     done
     local key
-    for key in ponto_startup_ms bare_startup_ms ponto_hwm_kib bare_hwm_kib ponto_raced bare_raced; do
+    for key in ponto_startup_ms bare_startup_ms ponto_expose_ms bare_expose_ms ponto_hwm_kib bare_hwm_kib \
+        ponto_raced bare_raced; do
         echo "$key $(awk -v k="$key" '$1 == k {print $2}' "$WORK/startup.samples" | median)" >>"$res"
     done
     echo "startup_runs $STARTUP_RUNS" >>"$res"
@@ -301,34 +307,42 @@ for x in A B C D; do start_display $x & done
 wait
 for x in A B C D; do start_display_x=$(head -1 "$WORK/x-$x.num"); printf -v "DISP_$x" ':%s' "$start_display_x"; done
 
-log "start-up: $STARTUP_RUNS runs each"
-startup "$DISP_A"
+if part startup; then
+    log "start-up: $STARTUP_RUNS runs each"
+    startup "$DISP_A"
+fi
 
-log "clock phase ($PHASE_TICKS ticks) | idle ($IDLE_SECONDS s) | ringing ($RING_SECONDS s)"
-use_env phase "$DISP_A"
-env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
-PHASE=$!
-started $PHASE
-# 23:59 is far off for the idle one (the bench run just before midnight rings).
-cost idle "$DISP_B" 23:59 1 "$IDLE_SECONDS" "$PONTO" &
-cost bareidle "$DISP_C" 18:00 0 "$IDLE_SECONDS" "$BARE" &
-cost ring "$DISP_D" 00:00 1 "$RING_SECONDS" "$PONTO" &
-wait
+if part cost; then
+    log "clock phase ($PHASE_TICKS ticks) | idle ($IDLE_SECONDS s) | ringing ($RING_SECONDS s)"
+    use_env phase "$DISP_A"
+    env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
+    PHASE=$!
+    started $PHASE
+    # 23:59 is far off for the idle one (the bench run just before midnight rings).
+    cost idle "$DISP_B" 23:59 1 "$IDLE_SECONDS" "$PONTO" &
+    cost bareidle "$DISP_C" 18:00 0 "$IDLE_SECONDS" "$BARE" &
+    cost ring "$DISP_D" 00:00 1 "$RING_SECONDS" "$PONTO" &
+    wait
+fi
 
-log "alarm onset: $ALARMS alarms, then as many on the bare window"
-mkdir -p "$WORK/home-onset"
-write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
-use_env onset "$DISP_A"
-env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
+if part onset; then
+    log "alarm onset: $ALARMS alarms, then as many on the bare window"
+    mkdir -p "$WORK/home-onset"
+    write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
+    use_env onset "$DISP_A"
+    env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
+fi
 
-log "growth: $GROWTH_TICKS ticks | valgrind: $VALGRIND_SECONDS s each"
-(
-    QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" ponto "$GROWTH_TICKS" 2>"$WORK/growth.err" | sed 's/^growth_/growth_ponto_/'
-    QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" bare "$GROWTH_TICKS" 2>>"$WORK/growth.err" | sed 's/^growth_/growth_bare_/'
-) >"$WORK/res.growth" &
-valgrind_run vgponto "$DISP_B" "$PONTO" &
-valgrind_run vgbare "$DISP_C" "$BARE" &
-wait
+if part growth; then
+    log "growth: $GROWTH_TICKS ticks | valgrind: $VALGRIND_SECONDS s each"
+    (
+        QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" ponto "$GROWTH_TICKS" 2>"$WORK/growth.err" | sed 's/^growth_/growth_ponto_/'
+        QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" bare "$GROWTH_TICKS" 2>>"$WORK/growth.err" | sed 's/^growth_/growth_bare_/'
+    ) >"$WORK/res.growth" &
+    valgrind_run vgponto "$DISP_B" "$PONTO" &
+    valgrind_run vgbare "$DISP_C" "$BARE" &
+    wait
+fi
 
 echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
 log "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,4 +7,7 @@ public:
     virtual void Beep(unsigned frequency, unsigned duration) = 0;
     // The desktop's default sound (type 0); does not wait.
     virtual void MessageBeep(unsigned type) = 0;
+    // Tones may come from now on: gets ready for them, so that the first is
+    // not late. Beep works without it.
+    virtual void Preparar() {}
 };

@@ -26,7 +26,7 @@ SystemSound::~SystemSound()
         snd_pcm_close(pcm_);
 }
 
-void SystemSound::Abrir()
+void SystemSound::Preparar()
 {
     if (opened_)
         return;
@@ -51,7 +51,7 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
     if (duration == 0)
         return;
-    Abrir();
+    Preparar();
     if (pcm_ && Play(SynthesizeTone(frequency, duration, Rate)))
         return;
 

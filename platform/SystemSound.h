@@ -19,12 +19,11 @@ public:
 
     void Beep(unsigned frequency, unsigned duration) override;
     void MessageBeep(unsigned type) override;
-
     // Opens ALSA's default device, once, and keeps it: opening reads the
     // whole ALSA configuration and may set up a plugin chain, which must not
-    // delay the alarm's first tone. A later call does nothing; the first tone
-    // opens the device itself if no one did before.
-    void Abrir();
+    // delay the alarm's first tone. Until then the program holds no sound
+    // stream. A later call does nothing.
+    void Preparar() override;
 
     static constexpr unsigned Rate = 48000;
 

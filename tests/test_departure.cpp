@@ -101,6 +101,7 @@ private slots:
         QCOMPARE(day.Errors(), QStringList());
         QCOMPARE(day.Saved(), saved);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QString::fromLatin1(saved.left(5)));
         if (alarm > QTime(0, 0))
             QVERIFY(!day.RingsAt(alarm.hour(), alarm.minute(), alarm.second()));
@@ -140,6 +141,7 @@ private slots:
         QCOMPARE(day.Errors(), QStringList{message});
         QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QCOMPARE(day.sound.preparations, 0);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("12:00"));
     }
 
@@ -155,6 +157,7 @@ private slots:
                  QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações."));
         QCOMPARE(QApplication::focusWidget(), day.w->Edit1);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
+        QCOMPARE(day.sound.preparations, 0);
         QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
     }
 
@@ -226,6 +229,7 @@ private slots:
         QVERIFY(day.Errors().first().contains(QStringLiteral("pasta")));
         QVERIFY(!QDir(day.folder).exists());
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:15"));
         QVERIFY(!day.RingsAt(14, 15, 1));
         QVERIFY(day.RingsAt(17, 15, 0, 1));

@@ -163,6 +163,19 @@ private slots:
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("xyz"));
     }
 
+    // No sound stream is held until the alarm is armed; arming opens it
+    // before the first tone is due.
+    void armingGetsTheSpeakerReady()
+    {
+        Fixture f;
+        QCOMPARE(f.sound.preparations, 0);
+        f.w->optOnOffClick();
+        QCOMPARE(f.sound.preparations, 0);
+        f.armAt(QStringLiteral("12:00"));
+        QCOMPARE(f.sound.preparations, 1);
+        QVERIFY(f.sound.calls.isEmpty());
+    }
+
     void toneListOpensAndPicks()
     {
         Fixture f;
