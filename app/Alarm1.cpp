@@ -51,11 +51,12 @@ void PintarFundo(QWidget *widget, const QColor &color)
     widget->setAutoFillBackground(true);
 }
 
-// Our pictures are PNGs: reading them as such, without format detection,
-// spares loading every image plugin Qt has (over 10 ms at start-up).
-QPixmap Png(const QString &path, qreal devicePixelRatio = 1.0)
+// Our pictures are uncompressed 32-bit BMPs, read as such: format detection
+// would load every image plugin Qt has (over 10 ms at start-up), and a PNG
+// would first be inflated.
+QPixmap Picture(const QString &path, qreal devicePixelRatio = 1.0)
 {
-    QImageReader reader(path, "png");
+    QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
     QPixmap pixmap = QPixmap::fromImage(reader.read());
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -140,8 +141,8 @@ void TovF_Principal::CriarComponentes()
     txtAjuste->setGeometry(288, 56, 49, 21);
     txtAjuste->setVisible(false);
 
-    QIcon ok(Png(QStringLiteral(":/ok.png")));
-    ok.addPixmap(Png(QStringLiteral(":/ok@2x.png"), 2.0));
+    QIcon ok(Picture(QStringLiteral(":/ok.bmp")));
+    ok.addPixmap(Picture(QStringLiteral(":/ok@2x.bmp"), 2.0));
     BitBtn1 = new QPushButton(ok, QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(233, 120, 60, 22);
@@ -205,7 +206,7 @@ void TovF_Principal::CompletarComponentes()
     // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(Png(QStringLiteral(":/icons/ponto-%1.png").arg(size)));
+        icon.addPixmap(Picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
     setWindowIcon(icon);
     // Loads the banner's face now rather than on the alarm's path.
     Label2->adjustSize();

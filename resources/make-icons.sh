@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the committed PNGs from the SVG drawings, so the build itself
-# needs no SVG converter. Run after editing any resources/*.svg.
+# Regenerates the committed pictures from the SVG drawings, so the build
+# itself needs no SVG converter. Run after editing any resources/*.svg.
+# The PNGs are the installed icons; what the program compiles in is stored as
+# 32-bit BMP with alpha, which it reads without inflating anything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -20,5 +22,20 @@ render "$here/ponto-16.svg" 16 "$here/icons/ponto-16.png"
 for size in 22 24 32 48 64 128 256; do
   render "$here/ponto.svg" "$size" "$here/icons/ponto-$size.png"
 done
-render "$here/ok.svg" 20 "$here/ok.png"
-render "$here/ok.svg" 40 "$here/ok@2x.png"
+
+bitmap() { # png out.bmp
+  if [ ! -x /usr/bin/convert ]; then
+    echo "make-icons.sh: need ImageMagick for the BMPs" >&2
+    exit 1
+  fi
+  /usr/bin/convert "$1" -define bmp:format=bmp5 "BMP:$2"
+}
+for size in 16 22 24 32 48 64; do
+  bitmap "$here/icons/ponto-$size.png" "$here/icons/ponto-$size.bmp"
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+render "$here/ok.svg" 20 "$tmp/ok.png"
+render "$here/ok.svg" 40 "$tmp/ok@2x.png"
+bitmap "$tmp/ok.png" "$here/ok.bmp"
+bitmap "$tmp/ok@2x.png" "$here/ok@2x.bmp"

@@ -1,11 +1,29 @@
-// The pictures compiled into the program: they must reach every executable
-// that links ponto_core (a resource object dropped by the linker leaves ":/"
-// empty without any build error) and keep the look the window relies on.
+// The pictures: the installed icons, and what is compiled into the program.
+// The compiled-in ones must reach every executable that links ponto_core (a
+// resource object dropped by the linker leaves ":/" empty without any build
+// error), match the drawings they come from and keep the look the window
+// relies on.
 #include <QImage>
+#include <QImageReader>
+#include <QResource>
 #include <QTest>
 
 namespace {
 bool Transparent(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
+
+// Read the way the program reads them: as BMP, nothing detected.
+QImage Compiled(const QString &path)
+{
+    QImageReader reader(path, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage Installed(int size)
+{
+    return QImage(QStringLiteral(PONTO_RESOURCES_DIR "/icons/ponto-%1.png").arg(size))
+        .convertToFormat(QImage::Format_ARGB32);
+}
 } // namespace
 
 class TestResources : public QObject {
@@ -21,10 +39,9 @@ private slots:
     void programIcon()
     {
         QFETCH(int, size);
-        const QImage icon(QStringLiteral(":/icons/ponto-%1.png").arg(size));
-        QVERIFY2(!icon.isNull(), "icon missing from the resources");
+        const QImage icon = Installed(size);
+        QVERIFY2(!icon.isNull(), "icon missing");
         QCOMPARE(icon.size(), QSize(size, size));
-        QVERIFY(icon.hasAlphaChannel());
         const int last = size - 1;
         QVERIFY(Transparent(icon, 0, 0));
         QVERIFY(Transparent(icon, last, 0));
@@ -36,12 +53,29 @@ private slots:
         QVERIFY2(body.red() > 200 && body.green() > 150 && body.blue() < body.red() - 80, qPrintable(body.name()));
     }
 
+    void windowIcon_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 22, 24, 32, 48, 64})
+            QTest::addRow("%d px", size) << size;
+    }
+    // The window's own icon is the installed one, pixel for pixel, alpha
+    // included: a stale or flattened copy shows up here.
+    void windowIcon()
+    {
+        QFETCH(int, size);
+        const QString path = QStringLiteral(":/icons/ponto-%1.bmp").arg(size);
+        const QImage icon = Compiled(path);
+        QVERIFY2(!icon.isNull(), "icon missing from the resources");
+        QCOMPARE(icon, Installed(size));
+        QCOMPARE(QResource(path).compressionAlgorithm(), QResource::NoCompression);
+    }
+
     void okGlyph()
     {
-        const QImage glyph(QStringLiteral(":/ok.png"));
+        const QImage glyph = Compiled(QStringLiteral(":/ok.bmp"));
         QVERIFY2(!glyph.isNull(), "glyph missing from the resources");
         QCOMPARE(glyph.size(), QSize(20, 20));
-        QVERIFY(glyph.hasAlphaChannel());
         // The button's face shows through everywhere but the mark itself.
         QVERIFY(Transparent(glyph, 0, 0));
         QVERIFY(Transparent(glyph, 19, 0));
@@ -52,13 +86,12 @@ private slots:
         QVERIFY2(centre.green() > 2 * centre.red() && centre.green() > 2 * centre.blue(), qPrintable(centre.name()));
     }
 
-    // HiDPI screens get the 40 px file (QIcon finds it by its @2x name); it
-    // must be the same drawing with every pixel doubled, not a blurred or
-    // stale copy.
+    // HiDPI screens get the 40 px glyph; it must be the same drawing with
+    // every pixel doubled, not a blurred or stale copy.
     void okGlyphDoubleDensity()
     {
-        const QImage small = QImage(QStringLiteral(":/ok.png")).convertToFormat(QImage::Format_ARGB32);
-        const QImage big = QImage(QStringLiteral(":/ok@2x.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage small = Compiled(QStringLiteral(":/ok.bmp"));
+        const QImage big = Compiled(QStringLiteral(":/ok@2x.bmp"));
         QVERIFY2(!big.isNull(), "double-density glyph missing from the resources");
         QCOMPARE(big.size(), QSize(40, 40));
         for (int y = 0; y < 40; ++y)
