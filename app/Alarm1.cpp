@@ -33,7 +33,9 @@ const QColor CorPainel(240, 240, 240);
 
 QFont Fonte(const char *family, int pixels, bool bold)
 {
-    QFont font(QString::fromLatin1(family));
+    // Asks for the face that will be drawn: a name the font database lacks
+    // would first cost a search of every installed font for fallbacks.
+    QFont font(QFont::substitute(QString::fromLatin1(family)));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

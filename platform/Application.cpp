@@ -5,20 +5,29 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QDebug>
+
+#include <utility>
 
 Application::Application(int &argc, char **argv, ErrorDisplay *display)
     : QApplication(argc, argv), display_(display)
 {
     if (!display_)
         display_ = ownDisplay_ = new MessageBoxErrorDisplay;
-    // The window's fonts are named after faces Linux lacks; the set-up
+    // The window's fonts are named after faces Linux usually lacks; the set-up
     // installs free ones of the same build: a plain sans and a narrow bold.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow"));
+    // A face that is there is used as it is.
+    const std::pair<QString, QString> faces[] = {
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow")},
+    };
+    for (const auto &[design, installed] : faces)
+        if (!QFontDatabase::hasFamily(design))
+            QFont::insertSubstitution(design, installed);
     // The controls' default face, as on the original platform; it also spares
     // loading the desktop's default face as well at start-up.
-    QFont controls(QStringLiteral("MS Sans Serif"));
+    QFont controls(QFont::substitute(QStringLiteral("MS Sans Serif")));
     controls.setPixelSize(11);
     setFont(controls);
 }
