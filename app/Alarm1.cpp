@@ -198,13 +198,18 @@ void TovF_Principal::CriarComponentes()
 
     Timer1->setEnabled(true);
 
-    // What the first frame does not show waits for the event loop, which
-    // reaches it while the window manager is still putting the window up.
-    QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
+    // What the first frame does not show comes right after it (see event()):
+    // before, it would only compete with the X server and the window manager
+    // for the processor. At the latest a second after start, for a window
+    // that is never drawn (started minimised).
+    QTimer::singleShot(1000, this, &TovF_Principal::CompletarComponentes);
 }
 
 void TovF_Principal::CompletarComponentes()
 {
+    if (completa_)
+        return;
+    completa_ = true;
     // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
@@ -304,6 +309,8 @@ void TovF_Principal::FormActivate()
 bool TovF_Principal::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !completa_)
+        QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
     // Only the first activation restores the saved time: not the return from
     // a message box, from another program, or the takeover's new window.
     if (event->type() == QEvent::WindowActivate && !ativada_) {

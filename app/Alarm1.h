@@ -64,6 +64,7 @@ private:
     Sound &sound_;
     const QString arquivoHora_;
     bool ativada_ = false;
+    bool completa_ = false;
 };
 
 // The one window, set when the program creates it.

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(w.cmdSair->text(), QStringLiteral("Sair"));
         QCOMPARE(w.BitBtn1->text(), QStringLiteral("OK"));
         QVERIFY(!w.BitBtn1->icon().isNull());
-        QVERIFY(!w.windowIcon().isNull());
+        QTRY_VERIFY(!w.windowIcon().isNull()); // set just after the first frame
         QCOMPARE(w.optOnOff->text(), QStringLiteral("Desligado"));
         QVERIFY(w.optOnOff->isChecked());
         QCOMPARE(w.RadioButton1->text(), QStringLiteral("Ligado"));
@@ -332,8 +332,8 @@ private slots:
         QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
         QVERIFY(w.Label2->width() > 400);
         QCOMPARE(sound.beeps().size(), 2);
-        QCoreApplication::processEvents();
-        QVERIFY(!w.windowIcon().isNull());
+        // Never drawn: the rest of the set-up still comes, a moment later.
+        QTRY_VERIFY(!w.windowIcon().isNull());
         QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
     }
 
