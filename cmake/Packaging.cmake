@@ -14,11 +14,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries come from dpkg-shlibdeps; the fonts, the sound theme and its
-# library, and Qt's display plugins are only opened at run time, so they are
-# named here.
+# Libraries come from dpkg-shlibdeps; the fonts, the sound libraries and the
+# sound theme, and Qt's display plugins are only opened at run time, so they
+# are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libcanberra0, sound-theme-freedesktop, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libasound2, libcanberra0, sound-theme-freedesktop, qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
 
 include(CPack)

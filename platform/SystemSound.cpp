@@ -1,10 +1,9 @@
 #include "platform/SystemSound.h"
 
+#include "platform/AlsaLibrary.h"
 #include "platform/ToneSynth.h"
 
 #include <QApplication>
-
-#include <alsa/asoundlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,12 +17,12 @@ void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
 } // namespace
 
-SystemSound::SystemSound() { snd_lib_error_set_handler(QuietAlsa); }
+SystemSound::SystemSound() = default;
 
 SystemSound::~SystemSound()
 {
     if (pcm_)
-        snd_pcm_close(pcm_);
+        alsa_->pcm_close(pcm_);
 }
 
 void SystemSound::Preparar()
@@ -31,14 +30,20 @@ void SystemSound::Preparar()
     if (opened_)
         return;
     opened_ = true;
+    alsa_ = AlsaLibrary::Load();
+    if (!alsa_) {
+        openError_ = "biblioteca do ALSA não encontrada";
+        return;
+    }
+    alsa_->lib_error_set_handler(QuietAlsa);
     snd_pcm_t *pcm = nullptr;
-    int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    int err = alsa_->pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (err >= 0) {
         // About 50 ms of buffer: short enough that a tone starts at once,
         // long enough to ride out a scheduling hiccup without an underrun.
-        err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Rate, 1, 50000);
+        err = alsa_->pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Rate, 1, 50000);
         if (err < 0)
-            snd_pcm_close(pcm);
+            alsa_->pcm_close(pcm);
     }
     if (err >= 0)
         pcm_ = pcm;
@@ -76,9 +81,9 @@ bool SystemSound::Play(const std::vector<int16_t> &samples)
     snd_pcm_uframes_t left = samples.size();
     int err = 0;
     while (left > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
+        snd_pcm_sframes_t written = alsa_->pcm_writei(pcm_, next, left);
         if (written < 0) {
-            err = snd_pcm_recover(pcm_, int(written), 1);
+            err = alsa_->pcm_recover(pcm_, int(written), 1);
             if (err < 0)
                 break;
             continue;
@@ -89,14 +94,14 @@ bool SystemSound::Play(const std::vector<int16_t> &samples)
     if (err >= 0) {
         // An underrun at the very end only cuts the last few samples; the
         // prepare below brings the stream back either way.
-        snd_pcm_drain(pcm_);
-        err = snd_pcm_prepare(pcm_);
+        alsa_->pcm_drain(pcm_);
+        err = alsa_->pcm_prepare(pcm_);
     }
     if (err >= 0)
         return true;
 
     openError_ = "erro " + std::to_string(-err) + " do ALSA";
-    snd_pcm_close(pcm_);
+    alsa_->pcm_close(pcm_);
     pcm_ = nullptr;
     return false;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 typedef struct _snd_pcm snd_pcm_t;
+struct AlsaLibrary;
 
 // The speaker of the machine: tones through ALSA's default device, the
 // default sound through the desktop's sound theme.
@@ -31,6 +32,7 @@ private:
     bool Play(const std::vector<int16_t> &samples);
 
     bool opened_ = false;
+    const AlsaLibrary *alsa_ = nullptr;
     snd_pcm_t *pcm_ = nullptr;
     std::string openError_; // why there is no device, once there is none
     bool toldMute_ = false;
