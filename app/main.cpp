@@ -3,12 +3,14 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
+#include "platform/FontWarmUp.h"
 #include "platform/SystemSound.h"
 
 int main(int argc, char *argv[])
 {
     PreferX11OnWayland();
     AvoidSharedMemoryRepaints();
+    StartFontWarmUp();
     Application application(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDisplay.h"
 #include "platform/Errors.h"
+#include "platform/FontWarmUp.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -15,6 +16,7 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
 {
     if (!display_)
         display_ = ownDisplay_ = new MessageBoxErrorDisplay;
+    FinishFontWarmUp();
     // The window's fonts are named after faces Linux usually lacks; the set-up
     // installs free ones of the same build: a plain sans and a narrow bold.
     // A face that is there is used as it is.
