@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
 #include "platform/FontWarmUp.h"
+#include "platform/PixmapCache.h"
 #include "platform/SystemSound.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     AvoidSharedMemoryRepaints();
     StartFontWarmUp();
     Application application(argc, argv);
+    DrawWithoutPixmapCache();
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
     SystemClock clock;

@@ -54,6 +54,11 @@ END {
         num("idle_wakeups", "%.2f"), num("bareidle_wakeups", "%.2f"), ratio("idle_wakeups", "bareidle_wakeups"),
         "<= bare + 1", verdict(val["idle_wakeups"] <= val["bareidle_wakeups"] + 1 && val["idle_armed"] == 1,
         has("idle_wakeups") && has("bareidle_wakeups")))
+    row(sprintf("  settled: the same, %s s later", num("idle_settle", "%.0f")),
+        num("idlesettled_wakeups", "%.2f"), num("bareidlesettled_wakeups", "%.2f"),
+        ratio("idlesettled_wakeups", "bareidlesettled_wakeups"), "<= bare + 1",
+        verdict(val["idlesettled_wakeups"] <= val["bareidlesettled_wakeups"] + 1,
+        has("idlesettled_wakeups") && has("bareidlesettled_wakeups")))
     row("idle, armed: CPU (%, utime+stime)", num("idle_cpu_pct", "%.3f"), num("bareidle_cpu_pct", "%.3f"),
         ratio("idle_cpu_pct", "bareidle_cpu_pct"), "<= 0.05 %", verdict(val["idle_cpu_pct"] <= 0.05, has("idle_cpu_pct")))
     row("idle, armed: CPU (%, schedstat run time)", num("idle_cpu_sched_pct", "%.3f"), num("bareidle_cpu_sched_pct", "%.3f"),

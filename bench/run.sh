@@ -19,6 +19,7 @@ PARTS=" ${BENCH_PARTS:-startup cost onset growth} "
 part() { [[ $PARTS == *" $1 "* ]]; }
 PHASE_TICKS=125
 IDLE_SECONDS=60
+IDLE_SETTLE=35      # a second idle window starts this much later, see cost()
 RING_SECONDS=20
 ALARMS=30
 GROWTH_TICKS=100000
@@ -169,11 +170,12 @@ threads() {
     done | sort | tr '\n' ' '
 }
 
-# cost <name> <display> <departure> <arm 0|1> <seconds> <command...>: CPU and
-# wake-ups of a running program over <seconds>, after arming it if asked.
+# cost <name> <display> <departure> <arm 0|1> <seconds> <settle> <command...>:
+# CPU and wake-ups of a running program over <seconds>, after arming it if
+# asked; with <settle> > 0 also over <seconds> starting <settle> s later.
 cost() {
-    local name=$1 d=$2 dep=$3 arm=$4 secs=$5 res=$WORK/res.cost-$1
-    shift 5
+    local name=$1 d=$2 dep=$3 arm=$4 secs=$5 settle=$6 res=$WORK/res.cost-$1
+    shift 6
     prepare "$name" "$dep"
     use_env "$name" "$d"
     env "${ENVV[@]}" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
@@ -191,20 +193,41 @@ cost() {
     t0=$(now_ns)
     s0=$(sample $pid)
     echo "threads before: $(threads $pid)" >"$WORK/$name-threads.log"
-    sleep "$secs"
+    # The second window, <settle> s later, leaves out what start-up and the
+    # click on OK leave behind: Qt flushes its pixmap cache once, 30 s after
+    # the style last drew into it.
+    local m0 m1 u0 u1
+    if [ "$settle" -gt 0 ]; then
+        sleep "$settle"
+        u0=$(now_ns)
+        m0=$(sample $pid)
+        sleep $((secs - settle))
+    else
+        sleep "$secs"
+    fi
     s1=$(sample $pid)
     t1=$(now_ns)
     c1=$(stat -c %s "$WORK/capture-$name.raw")
     echo "threads after:  $(threads $pid)" >>"$WORK/$name-threads.log"
-    awk -v a="$s0" -v b="$s1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v n="$name" -v c0="$c0" -v c1="$c1" 'BEGIN {
-        split(a, x); split(b, y); s = (t1 - t0) / 1e9
-        printf "%s_cpu_pct %.4f\n", n, (y[1] - x[1]) / hz / s * 100
-        printf "%s_cpu_sched_pct %.4f\n", n, (y[4] - x[4]) / 1e9 / s * 100
-        printf "%s_wakeups %.3f\n", n, (y[2] - x[2]) / s
-        printf "%s_involuntary %.3f\n", n, (y[3] - x[3]) / s
-        printf "%s_sound_bytes_per_s %.0f\n", n, (c1 - c0) / s
-        printf "%s_seconds %.1f\n", n, s
-    }' >>"$res"
+    report() { # prefix, samples and times of a window
+        awk -v a="$2" -v b="$3" -v t0="$4" -v t1="$5" -v hz="$CLK_TCK" -v n="$1" -v c0="$c0" -v c1="$c1" 'BEGIN {
+            split(a, x); split(b, y); s = (t1 - t0) / 1e9
+            printf "%s_cpu_pct %.4f\n", n, (y[1] - x[1]) / hz / s * 100
+            printf "%s_cpu_sched_pct %.4f\n", n, (y[4] - x[4]) / 1e9 / s * 100
+            printf "%s_wakeups %.3f\n", n, (y[2] - x[2]) / s
+            printf "%s_involuntary %.3f\n", n, (y[3] - x[3]) / s
+            printf "%s_seconds %.1f\n", n, s
+        }' >>"$res"
+    }
+    report "$name" "$s0" "$s1" "$t0" "$t1"
+    awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v n="$name" \
+        'BEGIN { printf "%s_sound_bytes_per_s %.0f\n", n, (c1 - c0) / ((t1 - t0) / 1e9) }' >>"$res"
+    if [ "$settle" -gt 0 ]; then
+        sleep "$settle"
+        m1=$(sample $pid)
+        u1=$(now_ns)
+        report "${name}settled" "$m0" "$m1" "$u0" "$u1"
+    fi
     kill $pid
     wait $pid 2>/dev/null
 }
@@ -319,10 +342,11 @@ if part cost; then
     PHASE=$!
     started $PHASE
     # 23:59 is far off for the idle one (the bench run just before midnight rings).
-    cost idle "$DISP_B" 23:59 1 "$IDLE_SECONDS" "$PONTO" &
-    cost bareidle "$DISP_C" 18:00 0 "$IDLE_SECONDS" "$BARE" &
-    cost ring "$DISP_D" 00:00 1 "$RING_SECONDS" "$PONTO" &
+    cost idle "$DISP_B" 23:59 1 "$IDLE_SECONDS" "$IDLE_SETTLE" "$PONTO" &
+    cost bareidle "$DISP_C" 18:00 0 "$IDLE_SECONDS" "$IDLE_SETTLE" "$BARE" &
+    cost ring "$DISP_D" 00:00 1 "$RING_SECONDS" 0 "$PONTO" &
     wait
+    echo "idle_settle $IDLE_SETTLE" >"$WORK/res.settle"
 fi
 
 if part onset; then

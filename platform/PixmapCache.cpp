@@ -1,0 +1,5 @@
+#include "platform/PixmapCache.h"
+
+#include <QPixmapCache>
+
+void DrawWithoutPixmapCache() { QPixmapCache::setCacheLimit(0); }
