@@ -312,7 +312,7 @@ bool TovF_Principal::event(QEvent *event)
     if (event->type() == QEvent::Paint && !completa_)
         QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
     // Only the first activation restores the saved time: not the return from
-    // a message box, from another program, or the takeover's new window.
+    // a message box, from another program, or the takeover's raising it.
     if (event->type() == QEvent::WindowActivate && !ativada_) {
         ativada_ = true;
         RunHandler([this] { FormActivate(); });
