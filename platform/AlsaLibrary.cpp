@@ -1,14 +1,8 @@
 #include "platform/AlsaLibrary.h"
 
-#include <QLibrary>
+#include "platform/LibrarySymbol.h"
 
 namespace {
-
-template <class Function> bool Resolve(QLibrary &library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
 
 const AlsaLibrary *Loaded()
 {

@@ -1,5 +1,7 @@
 #include "platform/SoundTheme.h"
 
+#include "platform/LibrarySymbol.h"
+
 #include <canberra.h>
 
 SoundTheme::~SoundTheme()
@@ -8,22 +10,21 @@ SoundTheme::~SoundTheme()
         destroy_(context_);
 }
 
-bool SoundTheme::Load()
+void SoundTheme::Load()
 {
     tried_ = true;
     library_.setFileNameAndVersion(QStringLiteral("canberra"), 0);
     if (!library_.load())
-        return false;
-    const auto create = reinterpret_cast<Create>(library_.resolve("ca_context_create"));
-    const auto changeProps = reinterpret_cast<Variadic>(library_.resolve("ca_context_change_props"));
-    destroy_ = reinterpret_cast<Destroy>(library_.resolve("ca_context_destroy"));
-    play_ = reinterpret_cast<PlayFn>(library_.resolve("ca_context_play"));
-    if (!create || !changeProps || !destroy_ || !play_ || create(&context_) != CA_SUCCESS) {
+        return;
+    Create create = nullptr;
+    Variadic changeProps = nullptr;
+    if (!Resolve(library_, "ca_context_create", create) || !Resolve(library_, "ca_context_change_props", changeProps) ||
+        !Resolve(library_, "ca_context_destroy", destroy_) || !Resolve(library_, "ca_context_play", play_) ||
+        create(&context_) != CA_SUCCESS) {
         context_ = nullptr;
-        return false;
+        return;
     }
     changeProps(context_, CA_PROP_APPLICATION_NAME, "Ponto Eletrônico", CA_PROP_APPLICATION_ID, "ponto", nullptr);
-    return true;
 }
 
 bool SoundTheme::Play(const char *eventId, const char *description)

@@ -18,7 +18,7 @@ public:
     bool Play(const char *eventId, const char *description);
 
 private:
-    bool Load();
+    void Load();
 
     using Create = int (*)(ca_context **);
     using Destroy = int (*)(ca_context *);
