@@ -154,9 +154,7 @@ void MaskEdit::Backspace()
         return;
     if (--cursor == Separator)
         --cursor;
-    QString positions = positions_;
-    positions[cursor] = Blank;
-    Change(positions, cursor);
+    Change(Blanked(positions_, cursor, 1), cursor);
 }
 
 void MaskEdit::Delete()
@@ -168,9 +166,7 @@ void MaskEdit::Delete()
         ++cursor;
     if (cursor >= Length)
         return;
-    QString positions = positions_;
-    positions[cursor] = Blank;
-    Change(positions, cursor);
+    Change(Blanked(positions_, cursor, 1), cursor);
 }
 
 void MaskEdit::Move(QKeyEvent *event)
