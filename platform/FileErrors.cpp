@@ -63,12 +63,11 @@ QString Cause(int code, const QString &path)
     }
 }
 
+QString WithCode(int code, const QString &cause) { return QStringLiteral("Erro de E/S %1: %2").arg(code).arg(cause); }
+
 } // namespace
 
-QString FileErrorMessage(int code, const QString &path)
-{
-    return QStringLiteral("Erro de E/S %1: %2").arg(code).arg(Cause(code, path));
-}
+QString FileErrorMessage(int code, const QString &path) { return WithCode(code, Cause(code, path)); }
 
 void RaiseFileError(int code, const QString &path)
 {
@@ -84,6 +83,5 @@ void CheckFileStep(bool ok, const QString &path)
 
 void RaiseReadOnlyFile(const QString &path)
 {
-    throw EInOutError(EACCES,
-        QStringLiteral("Erro de E/S %1: arquivo %2 somente leitura").arg(EACCES).arg(Shown(path)));
+    throw EInOutError(EACCES, WithCode(EACCES, QStringLiteral("arquivo %1 somente leitura").arg(Shown(path))));
 }
