@@ -2,6 +2,8 @@
 // Small pieces every measuring program here shares: wall time in
 // microseconds, a summary of a sample, this process's memory, and the
 // "key value" lines run.sh collects.
+#include "ProcStatus.h"
+
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 
@@ -63,23 +65,8 @@ inline void PutSummary(const char *prefix, const Summary &s)
     std::printf("%s_median %.3f\n%s_p99 %.3f\n%s_max %.3f\n", prefix, s.median, prefix, s.p99, prefix, s.max);
 }
 
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
-inline long StatusKiB(const char *key)
-{
-    std::FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const std::size_t len = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, len) == 0 && line[len] == ':') {
-            value = std::strtol(line + len + 1, nullptr, 10);
-            break;
-        }
-    std::fclose(f);
-    return value;
-}
+// This process's /proc status line in KiB ("VmRSS", "VmHWM"); -1 when missing.
+inline long StatusKiB(const char *key) { return ProcStatusKiB("/proc/self/status", key); }
 
 // Displayed seconds ("hh:mm:ss", one per tick) that a clock skipped, and
 // those it showed twice, across a run (midnight wraps).

@@ -7,6 +7,8 @@
 // exposed, possibly still empty), "hwm_kib" and "raced" (1 when the window
 // was already shown before it could be watched; the times are then upper
 // bounds).
+#include "ProcStatus.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>
@@ -54,17 +56,7 @@ long StatusKiB(pid_t pid, const char *key)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-    std::FILE *f = std::fopen(path, "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const std::size_t len = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, len) == 0 && line[len] == ':')
-            value = std::strtol(line + len + 1, nullptr, 10);
-    std::fclose(f);
-    return value;
+    return ProcStatusKiB(path, key);
 }
 
 } // namespace
