@@ -1,7 +1,8 @@
 # Shared helpers for the desktop end-to-end checks: each script sources this
 # with the path of the ponto binary as $1, gets its own X server, window
 # manager, HOME and sound capture, and everything it started is stopped on
-# exit. Needs bash, coreutils, awk, Xvfb, openbox, xdotool, x11-utils,
+# exit. Needs bash, coreutils, awk, Xvfb, a window manager (openbox unless
+# E2E_WM names another, see start_wm), dbus, xdotool, wmctrl, x11-utils,
 # imagemagick, libfaketime and pv.
 
 set -u
@@ -12,8 +13,11 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
 fi
 PONTO=$(readlink -f "$1")
 
-E2E_NAME=$(basename "$0" .sh)
-E2E_NAME=${E2E_NAME#test_}
+if [ -z "${E2E_NAME:-}" ]; then
+    E2E_NAME=$(basename "$0" .sh)
+    E2E_NAME=${E2E_NAME#test_}
+fi
+E2E_WM=${E2E_WM:-openbox}
 # Screenshots and logs stay here after the run, for a look at a failure.
 ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME
 rm -rf "$ARTIFACTS"
@@ -21,7 +25,10 @@ mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME.XXXXXX")
 
 export LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE LD_PRELOAD FAKETIME
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE LD_PRELOAD FAKETIME DBUS_SESSION_BUS_ADDRESS
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER QT_SCALE_FACTOR
+# Without it GTK window managers look for an accessibility bus and wait.
+export NO_AT_BRIDGE=1
 export HOME=$WORK/home
 export XDG_CONFIG_HOME=$HOME/.config
 export XDG_RUNTIME_DIR=$WORK/run
@@ -43,13 +50,15 @@ PONTO_ERR=$WORK/ponto.stderr
 
 log() { printf '[%s %s] %s\n' "$(date +%T.%3N)" "$E2E_NAME" "$*"; }
 
-cleanup() {
-    local i pid
-    for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
-        pid=${STARTED[i]}
-        kill "$pid" 2>/dev/null
+# stop_started [first-index]: ends what was started from that index on,
+# newest first, and forgets it.
+stop_started() {
+    local from=${1:-0} i pid
+    for ((i = ${#STARTED[@]} - 1; i >= from; i--)); do
+        kill "${STARTED[i]}" 2>/dev/null
     done
-    for pid in "${STARTED[@]}"; do
+    for ((i = from; i < ${#STARTED[@]}; i++)); do
+        pid=${STARTED[i]}
         for _ in $(seq 50); do
             proc_alive "$pid" || break
             sleep 0.1
@@ -57,6 +66,11 @@ cleanup() {
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    STARTED=("${STARTED[@]:0:from}")
+}
+
+cleanup() {
+    stop_started 0
     # pv, started by ALSA inside the program, ends with the program's pipe.
     rm -rf "$WORK"
 }
@@ -101,7 +115,7 @@ fail() {
         sed 's/^/    /' "$PONTO_ERR" | head -20 >&2
     fi
     [ -s "$CAPTURE" ] && cp "$CAPTURE" "$ARTIFACTS/capture.raw" && echo "  sound capture: $ARTIFACTS/capture.raw" >&2
-    cp "$WORK"/xvfb.log "$WORK"/openbox.log "$WORK"/probe.log "$ARTIFACTS/" 2>/dev/null
+    cp "$WORK"/xvfb*.log "$WORK"/wm*.log "$WORK"/probe.log "$ARTIFACTS/" 2>/dev/null
     exit 1
 }
 
@@ -132,20 +146,22 @@ hold_for() {
 
 x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 
-# An Xvfb on the first free display from :90 to :120. Two scripts may race
-# for a number: the lock file names the server that won.
+# start_x [WxH]: an Xvfb (1280x1024 unless told) on the first free display
+# from :90 to :160. Two scripts may race for a number: the lock file names
+# the server that won. -noreset: without it a server started alongside
+# others sometimes went away right after answering.
 start_x() {
-    local n pid
-    for n in $(seq 90 120); do
+    local size=${1:-1280x1024} n pid
+    for n in $(seq 90 160); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         pid=$!
         for _ in $(seq 100); do
             proc_alive "$pid" || break
             if x_answers ":$n" && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
                 STARTED+=("$pid")
                 export DISPLAY=:$n
-                log "Xvfb on $DISPLAY"
+                log "Xvfb $size on $DISPLAY"
                 return 0
             fi
             sleep 0.1
@@ -153,25 +169,90 @@ start_x() {
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
-    fail "no free display from :90 to :120 for Xvfb"
+    fail "no free display from :90 to :160 for Xvfb"
 }
 
-wm_ready() { xprop -root _OB_VERSION 2>/dev/null | grep -q '='; }
+# A session bus of our own: the GNOME, MATE, Xfce and KDE window managers
+# look for one and some stall or give up without it.
+start_bus() {
+    local bus=$XDG_RUNTIME_DIR/bus
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >"$WORK/dbus.log" 2>&1 &
+    STARTED+=("$!")
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
+    wait_for 10 "the session bus at $bus" test -S "$bus"
+}
 
+# The window managers start_wm knows.
+E2E_WMS="openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm"
+
+# Settings files a window manager reads at start, so every one offers four
+# desktops in one row.
+wm_config() {
+    case $1 in
+    kwin_x11)
+        mkdir -p "$XDG_CONFIG_HOME"
+        printf '[Desktops]\nNumber=4\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
+        ;;
+    esac
+}
+
+wm_command() {
+    case $1 in
+    openbox) echo openbox --sm-disable ;;
+    xfwm4) echo xfwm4 --replace ;;
+    metacity) echo metacity --replace --sm-disable ;;
+    mutter) echo env LIBGL_ALWAYS_SOFTWARE=1 mutter --x11 --replace --sm-disable ;;
+    kwin_x11) echo env QT_XCB_GL_INTEGRATION=none LIBGL_ALWAYS_SOFTWARE=1 kwin_x11 --replace ;;
+    marco) echo marco --replace --sm-disable ;;
+    fluxbox) echo fluxbox ;;
+    icewm) echo icewm ;;
+    *) return 1 ;;
+    esac
+}
+
+# EWMH says a window manager is running once _NET_SUPPORTING_WM_CHECK names
+# a window that names itself and carries _NET_WM_NAME; the desktops it
+# offers come a little later on some.
+ewmh_ready() {
+    local check self
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
+    [ -n "$check" ] || return 1
+    self=$(xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
+    [ "$self" = "$check" ] &&
+        xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '=' &&
+        xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '='
+}
+
+wm_ready() {
+    ewmh_ready || return 1
+    # openbox sets its own mark last.
+    [ "$E2E_WM" != openbox ] || xprop -root _OB_VERSION 2>/dev/null | grep -q '='
+}
+
+# Managed: the window manager has put it in the normal state and drawn it.
 probe_managed() {
     local w
     w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
-    [ -n "$w" ] && xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+    [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
+        xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
 }
 
+# start_wm [name]: the window manager E2E_WM (openbox unless told), ready
+# to manage windows.
 start_wm() {
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    local wm=${1:-$E2E_WM} cmd
+    E2E_WM=$wm
+    cmd=$(wm_command "$wm") || fail "unknown window manager '$wm' (known: $E2E_WMS)"
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || start_bus
+    wm_config "$wm"
+    $cmd >"$WORK/wm-$wm.log" 2>&1 &
     STARTED+=("$!")
-    wait_for 20 "openbox to set _OB_VERSION on the root window" wm_ready
-    # openbox sets that before its main loop runs, and a window mapped in
-    # between may never be managed (seen here: unmapped for over a minute,
-    # openbox idle). A probe window that gets its frame shows openbox is
-    # really managing; a probe that does not is replaced by a fresh one.
+    WM_PID=$!
+    wait_for 30 "$wm to announce itself on the root window (_NET_SUPPORTING_WM_CHECK, _NET_NUMBER_OF_DESKTOPS)" wm_ready
+    # A window manager may set those before its main loop runs, and a window
+    # mapped in between may never be managed (seen with openbox: unmapped for
+    # over a minute, openbox idle). A probe window that gets its frame shows
+    # it is really managing; a probe that does not is replaced by a fresh one.
     local attempt probe i
     for attempt in 1 2 3 4 5 6 7 8; do
         xmessage -title ponto-e2e-probe -timeout 60 probe >"$WORK/probe.log" 2>&1 &
@@ -185,15 +266,22 @@ start_wm() {
         wait "$probe" 2>/dev/null
         forget_pid "$probe"
         if [ "$i" -lt 30 ]; then
-            [ "$attempt" = 1 ] || log "openbox framed probe window number $attempt"
+            [ "$attempt" = 1 ] || log "$wm framed probe window number $attempt"
             wait_for 10 "the probe window to go" eval '[ -z "$(xdotool search --name "^ponto-e2e-probe$" 2>/dev/null)" ]'
+            log "$wm ready: $(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= *//') desktops"
             return 0
         fi
     done
-    fail "openbox framed none of $attempt probe windows"
+    proc_alive "$WM_PID" || fail "$wm ended while starting (log: $(tail -3 "$WORK/wm-$wm.log" | tr '\n' ' '))"
+    fail "$wm framed none of $attempt probe windows"
 }
 
-start_desktop() { start_x; start_wm; }
+# start_desktop [window manager] [WxH]
+start_desktop() {
+    start_x "${2:-}"
+    start_bus
+    start_wm "${1:-$E2E_WM}"
+}
 
 # start_ponto [fake start time, as libfaketime's FAKETIME, e.g. '@2026-12-22 17:29:50 x10']
 start_ponto() {
@@ -235,6 +323,58 @@ wait_main_window() {
 }
 
 net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
+
+# Window ids as plain decimal numbers, so 0x0a00004 and 0xa00004 compare equal.
+wid_num() { printf '%d' "$1" 2>/dev/null; }
+
+# The window _NET_ACTIVE_WINDOW names, as xdotool prints ids (decimal).
+active_window() {
+    local w
+    w=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# *\(0x[0-9a-fA-F]*\).*/\1/p')
+    [ -n "$w" ] && wid_num "$w"
+}
+
+# is_active [wid]: the window manager names that window ($WID unless told)
+# as the active one.
+is_active() { [ "$(active_window)" = "$(wid_num "${1:-$WID}")" ]; }
+
+# The parent of a window, 0 for the root's.
+window_parent() {
+    xwininfo -id "$1" -children 2>/dev/null | awk '/Parent window id:/ { print $4; exit }'
+}
+
+# is_within <window> <ancestor>: the window is the ancestor or lies inside it.
+is_within() {
+    local w top
+    w=$(wid_num "$1") top=$(wid_num "$2")
+    [ -n "$w" ] && [ -n "$top" ] || return 1
+    for _ in $(seq 20); do
+        [ "$w" = "$top" ] && return 0
+        w=$(window_parent "$w") || return 1
+        [ -n "$w" ] || return 1
+        w=$(wid_num "$w")
+        [ "$w" != 0 ] || return 1
+    done
+    return 1
+}
+
+# has_input_focus [wid]: the X input focus is on that window or inside it.
+has_input_focus() { is_within "$(xdotool getwindowfocus 2>/dev/null)" "${1:-$WID}"; }
+
+current_desktop() { xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'; }
+
+# A window's desktop; 4294967295 (0xFFFFFFFF) when it shows on every one.
+window_desktop() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'; }
+
+# on_current_desktop <wid>: shown on the desktop the user looks at.
+on_current_desktop() {
+    local d
+    d=$(window_desktop "$1")
+    [ -n "$d" ] && { [ "$d" = 4294967295 ] || [ "$d" = "$(current_desktop)" ]; }
+}
+
+# ICCCM WM_STATE: Normal, Iconic or Withdrawn.
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: *//p'; }
 
 is_taken_over() {
     local w state
@@ -413,6 +553,9 @@ tone01_cycles() {
         print cycles
     }' <<<"$1"
 }
+
+# has_cycles <n>: at least n full cycles of tone "01" captured so far.
+has_cycles() { [ "$(tone01_cycles "$(tone_frames "$CAPTURE")")" -ge "$1" ]; }
 
 # The first sound in a frame string: H or L, empty when there is none.
 first_tone() {

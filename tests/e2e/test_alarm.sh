@@ -26,7 +26,6 @@ client_geometry "$WID" || fail "xwininfo on window $WID"
 normal=$(shot normal)
 [ "$(panel_red "$normal")" -lt 100 ] || fail "clock panel is red before the alarm ($normal)"
 
-is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$WID")"; }
 wait_for 10 "the main window to be the active window" is_active
 
 # The mask holds five positions; Home and four digits replace the restored 17:30.
@@ -55,7 +54,6 @@ wait_for 20 "red clock panel, black banner text and the 'Sair' button on screen"
 alarm=$(shot alarm)
 log "red panel pixels $(panel_red "$alarm"), banner dark pixels $(banner_dark "$alarm")"
 
-has_cycles() { [ "$(tone01_cycles "$(tone_frames "$CAPTURE")")" -ge "$1" ]; }
 wait_for 30 "two full cycles of tone 01 (3000 Hz 500 ms, 1000 Hz 500 ms) in the capture" has_cycles 2
 # Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
 [ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"

@@ -14,7 +14,6 @@ T0=$(date +%s%N)
 since_start_ms() { echo $((($(date +%s%N) - T0) / 1000000)); }
 start_ponto '@2026-12-22 23:59:50'
 wait_main_window 20
-is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$WID")"; }
 wait_for 10 "the main window to be the active window" is_active
 
 # The field shows the restored 23:00; OK alone arms it and saves it again.
@@ -33,7 +32,6 @@ client_geometry "$TWID" || fail "xwininfo on window $TWID"
 wait_for 10 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
 shot before-midnight >/dev/null
 
-has_cycles() { [ "$(tone01_cycles "$(tone_frames "$CAPTURE")")" -ge "$1" ]; }
 wait_for 8 "two full cycles of tone 01 in the capture before midnight" has_cycles 2
 # Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
 [ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
