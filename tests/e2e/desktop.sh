@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The alarm's takeover on one X11 window manager, in every situation of
+# situations.sh and on small screens: one ✔/✘ line per cell, and a failure
+# when any cell fails. Usage: bash desktop.sh <path-to-ponto> <window manager>
+# [cell...] (all cells unless named). Screenshots and logs of each cell stay
+# in ${TMPDIR:-/tmp}/ponto-e2e-desktop_<wm>/<cell>/.
+if [ $# -lt 2 ]; then
+    echo "usage: bash $0 <path-to-ponto> <window manager> [cell...]" >&2
+    exit 2
+fi
+E2E_WM=$2
+E2E_NAME=desktop_$E2E_WM
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/situations.sh"
+shift 2
+ONLY=" $* "
+
+wanted() { [ "$ONLY" = "  " ] || [[ $ONLY == *" $1 "* ]]; }
+
+# A screen of its own, of another size and perhaps scale: at start the whole
+# frame is inside it; when ringing, the takeover reaches the user and the
+# whole "Sair" button is on it. small_screen <WxH> <scale>
+small_screen() {
+    local size=$1
+    export UI_SCALE=$2
+    [ "$UI_SCALE" = 1 ] || export QT_SCALE_FACTOR=$UI_SCALE
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+    start_desktop "$E2E_WM" "$size"
+    local sw=${size%x*} sh=${size#*x}
+    arm_ponto 4
+    wait_for 5 "frame extents on the main window" frame_extents "$WID"
+    client_geometry "$WID" || fail "no geometry for window $WID"
+    local fx=$((CX - FL)) fy=$((CY - FT)) fw=$((CW + FL + FR)) fh=$((CH + FT + FB))
+    [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$sw" ] && [ $((fy + fh)) -le "$sh" ] ||
+        fail "at start the frame ${fw}x$fh+$fx+$fy is not inside the ${size} screen"
+    note "frame ${fw}x$fh+$fx+$fy, work area $(xprop -root _NET_WORKAREA | sed 's/.*= *//' | cut -d, -f1-4 | tr -d ' ')"
+    shot start >/dev/null
+    expect_takeover
+    sair_rect "$TWID" || fail "no geometry for window $TWID"
+    [ "$BX" -ge 0 ] && [ "$BY" -ge 0 ] && [ $((BX + BW)) -le "$sw" ] && [ $((BY + BH)) -le "$sh" ] ||
+        fail "'Sair' at ${BW}x$BH+$BX+$BY is not wholly on the ${size} screen"
+    # Drawn there: dark caption, a face unlike the window's background.
+    local f=$ARTIFACTS/takeover.png bg
+    bg=$(pixel_at "$f" $((CX + $(px 10))) $((CY + $(px 300))))
+    [ "$(count_dark "$f" "$BX" "$BY" "$BW" "$BH" 60)" -ge 10 ] &&
+        [ "$(count_colour "$f" "$BX" "$BY" "$BW" "$BH" "$bg")" -lt $((BW * BH / 2)) ] ||
+        fail "no 'Sair' button drawn at ${BW}x$BH+$BX+$BY ($f)"
+    quit_with_sair
+}
+
+start_desktop "$E2E_WM"
+for s in $SITUATIONS; do
+    wanted "$s" && run_cell "$s" "situation_$s"
+done
+for c in small_800x600:800x600:1 small_1024x768:1024x768:1 small_1280x1024_x1.5:1280x1024:1.5; do
+    IFS=: read -r label size scale <<<"$c"
+    wanted "$label" && run_cell "$label" small_screen "$size" "$scale"
+done
+
+log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed"
+printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"
+[ "$CELLS_FAILED" -eq 0 ] && [ "$CELLS_PASSED" -gt 0 ]

@@ -1,0 +1,379 @@
+# What the user may be doing when the departure time comes, one function per
+# situation, and the checks that the takeover reached them anyway. Sourced
+# after lib.sh; needs only DISPLAY, a `screenshot <file>` function and the
+# lib.sh helpers, so any X server with a window manager will do (XWayland
+# too). Each situation runs a fresh program and ends it with "Sair";
+# run_cell runs one in a subshell and prints a ✔ or ✘ line.
+#
+# Client coordinates below are the program's own; UI_SCALE (default 1, as
+# QT_SCALE_FACTOR) turns them into X pixels.
+
+UI_SCALE=${UI_SCALE:-1}
+DEPARTURE=18:00
+# How long after the departure time the takeover may take to be complete on
+# screen: the program acts at its next one-second tick, the window manager
+# and the screenshot need a moment more.
+TAKEOVER_GRACE_MS=${TAKEOVER_GRACE_MS:-3000}
+# How long the program may take to undo a minimise or an un-maximise: its
+# next tick, plus a margin.
+RESTORE_LIMIT_MS=${RESTORE_LIMIT_MS:-1500}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# px <n>: a client coordinate in X pixels.
+px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
+
+# note <text>: said on the cell's ✔/✘ line.
+note() { log "NOTE: $*"; }
+
+# ---- the program, armed -------------------------------------------------
+
+# arm_ponto <seconds>: a fresh HOME whose saved departure time is 18:00, the
+# program started that many (fake, real-speed) seconds before it, and armed
+# with OK. Sets WID and DEPART_MS (the real time the departure comes).
+arm_ponto() {
+    local lead=$1
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME"
+    printf '%s\r\n' "$DEPARTURE" >"$HOME/ponto/arqtxt.doc"
+    local inode
+    inode=$(stat -c %i "$HOME/ponto/arqtxt.doc")
+    DEPART_MS=$(($(now_ms) + lead * 1000))
+    start_ponto "@2026-12-22 17:59:$(printf %02d $((60 - lead)))"
+    wait_main_window 15
+    click_client "$WID" "$(px 263)" "$(px 131)"
+    # OK writes the file anew: a new inode with the same text.
+    wait_for 5 "OK to save '$DEPARTURE' CR LF again" \
+        eval '[ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode" ]'
+    SAVED_SUM=$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")
+    log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms"
+}
+
+# The situation must be in place before the alarm, or the cell shows nothing.
+before_departure() {
+    local left=$((DEPART_MS - $(now_ms)))
+    [ "$left" -gt 300 ] || fail "the situation was ready only $((-left)) ms after the departure time; start earlier"
+    log "situation ready $left ms before the departure time"
+}
+
+# The program's top-level window as the window manager has it: a window of
+# the program with the main title and a WM_STATE, Normal preferred. Unlike
+# main_window it also finds a minimised one.
+ponto_window() {
+    local w st iconic=""
+    for w in $(xdotool search --pid "$PONTO_PID" --name . 2>/dev/null); do
+        [ "$(window_title "$w")" = "$MAIN_TITLE" ] || continue
+        st=$(wm_state "$w")
+        case $st in
+        Normal) echo "$w"; return 0 ;;
+        Iconic) [ -n "$iconic" ] || iconic=$w ;;
+        esac
+    done
+    [ -n "$iconic" ] && echo "$iconic"
+}
+
+# ---- the checks ---------------------------------------------------------
+
+# takeover_ok: the user sees the takeover. Sets TWID, and WHY to what is
+# still wrong.
+takeover_ok() {
+    WHY=""
+    TWID=$(ponto_window)
+    if [ -z "$TWID" ]; then
+        WHY="no managed window titled \"$MAIN_TITLE\""
+        return 1
+    fi
+    local state s missing="" f
+    state=$(net_wm_state "$TWID" | sed 's/.*= *//')
+    for s in MAXIMIZED_VERT MAXIMIZED_HORZ ABOVE; do
+        case $state in *_NET_WM_STATE_$s*) ;; *) missing="$missing $s" ;; esac
+    done
+    [ -z "$missing" ] || WHY="$WHY; _NET_WM_STATE lacks$missing (has: ${state:-nothing})"
+    case $state in *_NET_WM_STATE_HIDDEN*) WHY="$WHY; _NET_WM_STATE_HIDDEN" ;; esac
+    s=$(wm_state "$TWID")
+    [ "$s" = Normal ] || WHY="$WHY; WM_STATE $s"
+    on_current_desktop "$TWID" ||
+        WHY="$WHY; _NET_WM_DESKTOP $(window_desktop "$TWID") but _NET_CURRENT_DESKTOP $(current_desktop)"
+    is_active "$TWID" ||
+        WHY="$WHY; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$TWID")"
+    has_input_focus "$TWID" ||
+        WHY="$WHY; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$TWID")"
+    f=$ARTIFACTS/poll.png
+    if client_geometry "$TWID" && screenshot "$f"; then
+        local red need
+        red=$(panel_red_scaled "$f")
+        need=$(awk -v s="$UI_SCALE" 'BEGIN { printf "%d", 6000 * s * s }')
+        [ "$red" -ge "$need" ] ||
+            WHY="$WHY; clock panel at $CX+$(px 87),$CY+$(px 8) has $red pure red pixels on the screen (at least $need expected)"
+    else
+        WHY="$WHY; no geometry or screenshot"
+    fi
+    WHY=${WHY#; }
+    [ -z "$WHY" ]
+}
+
+panel_red_scaled() {
+    count_colour "$1" $((CX + $(px 87))) $((CY + $(px 8))) "$(px 177)" "$(px 73)" 255,0,0
+}
+
+# A name for a window in a reason: its WM_CLASS instance, or its title.
+other_name() {
+    [ -n "$1" ] && [ "$1" != 0 ] || { echo "(none)"; return; }
+    local c
+    c=$(xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*= "\([^"]*\)".*/\1/p')
+    [ -n "$c" ] || c=$(window_title "$1")
+    echo "(${c:-unnamed})"
+}
+
+# until_ok <limit-ms> <what>: polls takeover_ok until it holds, for at most
+# that long from now; fails with what is still wrong. Sets OK_MS, the time
+# it took.
+until_ok() {
+    local limit=$1 what=$2 t0
+    t0=$(now_ms)
+    while ! takeover_ok; do
+        if [ $(($(now_ms) - t0)) -gt "$limit" ]; then
+            fail "$what within $limit ms: $WHY"
+        fi
+        sleep 0.05
+    done
+    OK_MS=$(($(now_ms) - t0))
+}
+
+# The takeover reached the user after the departure time.
+expect_takeover() {
+    local wait_ms=$((DEPART_MS - $(now_ms)))
+    [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
+    until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen"
+    log "taken over ${OK_MS} ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
+}
+
+# Where "Sair" is in X pixels on the root window, from the client area: it
+# keeps its place at (580, 580) unless that would cross the client's right
+# or bottom edge. Sets BX BY BW BH.
+sair_rect() {
+    client_geometry "$1" || return 1
+    local cw ch lx ly
+    cw=$(awk -v n="$CW" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
+    ch=$(awk -v n="$CH" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
+    lx=580 ly=580
+    [ $((lx + 161)) -le "$cw" ] || lx=$((cw - 161))
+    [ $((ly + 25)) -le "$ch" ] || ly=$((ch - 25))
+    [ "$lx" -ge 0 ] || lx=0
+    [ "$ly" -ge 0 ] || ly=0
+    BX=$((CX + $(px "$lx"))) BY=$((CY + $(px "$ly"))) BW=$(px 161) BH=$(px 25)
+}
+
+# "Sair", clicked where it is seen, ends the program with status 0.
+quit_with_sair() {
+    sair_rect "$TWID" || fail "no geometry for window $TWID"
+    xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) sleep 0.1 click 1
+    wait_exit 10
+    [ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+}
+
+# ---- other programs' windows --------------------------------------------
+
+# start_other <instance> <program and arguments...>: another program's
+# window, found by its WM_CLASS instance; sets OTHER.
+start_other() {
+    local inst=$1
+    shift
+    "$1" -name "$inst" "${@:2}" >"$WORK/$inst.log" 2>&1 &
+    STARTED+=("$!")
+    wait_for 10 "the window of $1 ($inst)" \
+        eval '[ -n "$(xdotool search --onlyvisible --classname "^$inst\$" 2>/dev/null)" ]'
+    OTHER=$(xdotool search --onlyvisible --classname "^$inst\$" | head -1)
+    wait_for 10 "$inst to be managed" eval '[ "$(wm_state "$OTHER")" = Normal ]'
+}
+
+# focus_other: the user clicks the other window, as anyone would; a window
+# manager that does not focus on click is asked through EWMH.
+focus_other() {
+    local x=${1:-20} y=${2:-20}
+    click_client "$OTHER" "$x" "$y"
+    local i
+    for i in $(seq 20); do
+        is_active "$OTHER" && has_input_focus "$OTHER" && return 0
+        sleep 0.1
+    done
+    xdotool windowactivate "$OTHER" >/dev/null 2>&1
+    wait_for 5 "the other window to be active and focused" eval 'is_active "$OTHER" && has_input_focus "$OTHER"'
+}
+
+other_state_has() { net_wm_state "$OTHER" | grep -q "_NET_WM_STATE_$1"; }
+
+# ---- the situations -----------------------------------------------------
+
+# Nothing else happens.
+situation_plain() {
+    arm_ponto 3
+    expect_takeover
+    quit_with_sair
+}
+
+# The user has gone to another desktop.
+situation_workspace() {
+    arm_ponto 4
+    local d
+    d=$(window_desktop "$WID")
+    xdotool set_desktop 1
+    wait_for 5 "desktop 1 to be the current one" eval '[ "$(current_desktop)" = 1 ]'
+    [ "$(window_desktop "$WID")" != 1 ] || fail "the window followed to desktop 1 on its own"
+    note "window on desktop $d, user on 1"
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+# Another program fills the screen and has the focus.
+situation_fullscreen() {
+    arm_ponto 5
+    start_other ponto-e2e-other xlogo -geometry 300x200+100+100
+    wmctrl -i -r "$OTHER" -b add,fullscreen
+    wait_for 5 "the other window to go fullscreen" other_state_has FULLSCREEN
+    focus_other 300 300
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+# Another program's window is maximised and has the focus.
+situation_maximised() {
+    arm_ponto 5
+    start_other ponto-e2e-other xlogo -geometry 300x200+100+100
+    wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
+    wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
+    focus_other 300 300
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+# The program was minimised before the alarm.
+situation_minimised() {
+    arm_ponto 4
+    xdotool windowminimize "$WID"
+    wait_for 5 "the window to be minimised (WM_STATE Iconic)" eval '[ "$(wm_state "$WID")" = Iconic ]'
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+# Another program's window, focused, lies over part of the program's.
+situation_overlapping() {
+    arm_ponto 5
+    client_geometry "$WID" || fail "no geometry for window $WID"
+    start_other ponto-e2e-other xlogo -geometry "400x300+$((CX + CW / 3))+$((CY + CH / 3))"
+    focus_other 200 150
+    # Overlapping on the screen, not only in the request.
+    local ox oy
+    ox=$CX oy=$CY
+    client_geometry "$OTHER"
+    [ "$CX" -lt $((ox + $(px 376))) ] && [ "$CY" -lt $((oy + $(px 194))) ] ||
+        fail "the other window at $CX,$CY does not overlap ponto's at $ox,$oy"
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+# Once it rings, the user minimises it, and later un-maximises it: each
+# time the next tick must undo it.
+situation_minimised_ringing() {
+    arm_ponto 3
+    expect_takeover
+    local t0 seen
+    t0=$(now_ms)
+    xdotool windowminimize "$TWID"
+    # Whether the minimise took at all (the program may undo it very fast).
+    seen=no
+    for _ in $(seq 5); do
+        [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
+        sleep 0.02
+    done
+    until_ok "$RESTORE_LIMIT_MS" "back from being minimised"
+    local back=$(($(now_ms) - t0))
+    wmctrl -i -r "$TWID" -b remove,maximized_vert,maximized_horz
+    t0=$(now_ms)
+    local unmax=no
+    for _ in $(seq 5); do
+        net_wm_state "$TWID" | grep -q MAXIMIZED_HORZ || { unmax=yes; break; }
+        sleep 0.02
+    done
+    until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise"
+    note "minimised (seen: $seen) and back in $back ms; un-maximised (seen: $unmax) and back in $(($(now_ms) - t0)) ms"
+    quit_with_sair
+}
+
+# The user is typing into another window when the takeover comes: what
+# lands in the program must do nothing.
+situation_typing() {
+    arm_ponto 5
+    start_other ponto-e2e-typing xmessage -buttons '' 'digitando aqui'
+    focus_other 10 10
+    # From a second and a half before the departure to two and a half after.
+    local from=$((DEPART_MS - 1500)) to=$((DEPART_MS + 2500)) bursts=0
+    before_departure
+    while [ "$(now_ms)" -lt "$from" ]; do sleep 0.05; done
+    local focus t
+    while [ "$(now_ms)" -lt "$to" ]; do
+        focus=$(xdotool getwindowfocus 2>/dev/null)
+        t=$(($(now_ms) - DEPART_MS))
+        xdotool key --delay 25 space Return 1 7 3 0 Tab Escape space Return
+        bursts=$((bursts + 1))
+        if ! proc_alive "$PONTO_PID"; then
+            wait_exit 1
+            fail "ponto ended (status $PONTO_STATUS) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus $(other_name "$focus")"
+        fi
+    done
+    [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
+        fail "~/ponto/arqtxt.doc changed while the user was typing: $(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
+    note "$bursts key bursts"
+    until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen after the typing"
+    cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
+    quit_with_sair
+}
+
+SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing"
+
+# ---- one cell -----------------------------------------------------------
+
+CELLS_PASSED=0
+CELLS_FAILED=0
+CELL_LINES=()
+
+# run_cell <label> <command...>: runs the command in a subshell of its own
+# (what it starts is stopped when it ends, its screenshots and log go to
+# $ARTIFACTS/<label>) and prints one line: ✔ with notes, or ✘ with the reason.
+run_cell() {
+    local label=$1
+    shift
+    local dir=$ARTIFACTS/$label t0 rc line reason notes
+    mkdir -p "$dir"
+    # Each cell starts on the first desktop.
+    [ "$(current_desktop)" = 0 ] || xdotool set_desktop 0 2>/dev/null
+    t0=$(now_ms)
+    (
+        CELL=$label
+        ARTIFACTS=$dir
+        PONTO_ERR=$WORK/$label.stderr
+        base=${#STARTED[@]}
+        trap 'stop_started "$base"' EXIT
+        "$@"
+    ) >"$dir/cell.log" 2>&1
+    rc=$?
+    notes=$(sed -n 's/.*NOTE: //p' "$dir/cell.log" | paste -sd '|' | sed 's/|/; /g')
+    if [ "$rc" -eq 0 ]; then
+        CELLS_PASSED=$((CELLS_PASSED + 1))
+        line="✔ $E2E_WM $label ($(($(now_ms) - t0)) ms)${notes:+: $notes}"
+        rm -f "$dir/poll.png"
+    else
+        CELLS_FAILED=$((CELLS_FAILED + 1))
+        reason=$(sed -n 's/^FAIL \[[^]]*\]: //p' "$dir/cell.log" | tail -1)
+        line="✘ $E2E_WM $label: ${reason:-exit status $rc, see $dir/cell.log}${notes:+ ($notes)}"
+    fi
+    CELL_LINES+=("$line")
+    echo "$line"
+}
