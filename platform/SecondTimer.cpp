@@ -1,5 +1,6 @@
 #include "platform/SecondTimer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSocketNotifier>
 
@@ -71,6 +72,10 @@ void SecondTimer::Fire()
     // next boundary finds that one shot overdue: it comes once, at once.
     Arm(NextBoundary(now));
     emit timeout();
+    // A tick that sounded tones held the user's input back meanwhile (see
+    // WaitDrawn); it is handed on here, before the next tick, which is
+    // likely due already and would hold it back again.
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
 }
 
 namespace {

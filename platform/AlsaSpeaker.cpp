@@ -1,0 +1,185 @@
+#include "platform/AlsaSpeaker.h"
+
+#include "platform/AlsaLibrary.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// alsa-lib prints its own lines for every failed open, ours and
+// canberra's alike; the program says in one line what the user needs.
+void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+} // namespace
+
+// Shared with the thread, which may outlive the speaker when the device
+// never returns from a call.
+struct AlsaSpeaker::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    bool wantOpen = false;
+    bool opened = false;
+    bool busy = false; // opening or playing, outside the lock
+    bool hasTone = false;
+    std::vector<int16_t> tone;
+    std::uint64_t handedOver = 0, played = 0;
+    std::string problem;
+
+    // Only the thread touches these.
+    const AlsaLibrary *alsa = nullptr;
+    snd_pcm_t *pcm = nullptr;
+
+    void Run();
+    void OpenDevice();
+    bool Play(const std::vector<int16_t> &samples);
+};
+
+AlsaSpeaker::AlsaSpeaker() : state_(std::make_shared<State>())
+{
+    std::thread([state = state_] { state->Run(); }).detach();
+}
+
+AlsaSpeaker::~AlsaSpeaker()
+{
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->stop = true;
+    state_->changed.notify_all();
+    // The device is closed before the program goes on (a reader of a piped
+    // device sees its end), unless the thread is stuck inside the device:
+    // then it is left to the end of the process.
+    state_->changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !state_->pcm && !state_->busy; });
+}
+
+void AlsaSpeaker::Open()
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->wantOpen) {
+        state_->wantOpen = true;
+        state_->changed.notify_all();
+    }
+}
+
+bool AlsaSpeaker::Start(std::vector<int16_t> samples)
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->hasTone || (state_->opened && !state_->pcm) || !state_->problem.empty())
+        return false;
+    state_->wantOpen = true;
+    state_->tone = std::move(samples);
+    state_->hasTone = true;
+    ++state_->handedOver;
+    state_->changed.notify_all();
+    return true;
+}
+
+bool AlsaSpeaker::WaitPlayed(std::chrono::milliseconds slice)
+{
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, slice, [this] { return state_->played == state_->handedOver; });
+}
+
+std::string AlsaSpeaker::Problem() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->problem;
+}
+
+void AlsaSpeaker::State::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || hasTone; });
+        if (stop)
+            break;
+        busy = true;
+        if (!opened) {
+            lock.unlock();
+            OpenDevice();
+            lock.lock();
+            opened = true;
+        } else {
+            const std::vector<int16_t> samples = std::move(tone);
+            lock.unlock();
+            const bool heard = pcm && Play(samples);
+            (void)heard;
+            lock.lock();
+            hasTone = false;
+            played = handedOver;
+        }
+        busy = false;
+        changed.notify_all();
+    }
+    if (pcm) {
+        lock.unlock();
+        alsa->pcm_close(pcm);
+        lock.lock();
+        pcm = nullptr;
+    }
+    changed.notify_all();
+}
+
+void AlsaSpeaker::State::OpenDevice()
+{
+    std::string why;
+    snd_pcm_t *device = nullptr;
+    const AlsaLibrary *library = AlsaLibrary::Load();
+    if (!library) {
+        why = "biblioteca do ALSA não encontrada";
+    } else {
+        library->lib_error_set_handler(QuietAlsa);
+        int err = library->pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
+        if (err >= 0) {
+            // About 50 ms of buffer: short enough that a tone starts at once,
+            // long enough to ride out a scheduling hiccup without an underrun.
+            err = library->pcm_set_params(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Rate, 1,
+                                          50000);
+            if (err < 0)
+                library->pcm_close(device);
+        }
+        if (err < 0) {
+            device = nullptr;
+            why = "erro " + std::to_string(-err) + " do ALSA";
+        }
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    alsa = library;
+    pcm = device;
+    problem = why;
+}
+
+bool AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
+{
+    // The whole tone is handed over at once, so the buffer fills and the
+    // stream starts in the first write, without waiting for a threshold.
+    const int16_t *next = samples.data();
+    snd_pcm_uframes_t left = samples.size();
+    int err = 0;
+    while (left > 0) {
+        snd_pcm_sframes_t written = alsa->pcm_writei(pcm, next, left);
+        if (written < 0) {
+            err = alsa->pcm_recover(pcm, int(written), 1);
+            if (err < 0)
+                break;
+            continue;
+        }
+        next += written;
+        left -= snd_pcm_uframes_t(written);
+    }
+    if (err >= 0) {
+        // An underrun at the very end only cuts the last few samples; the
+        // prepare below brings the stream back either way.
+        alsa->pcm_drain(pcm);
+        err = alsa->pcm_prepare(pcm);
+    }
+    if (err >= 0)
+        return true;
+
+    alsa->pcm_close(pcm);
+    std::lock_guard<std::mutex> guard(mutex);
+    pcm = nullptr;
+    problem = "erro " + std::to_string(-err) + " do ALSA";
+    return false;
+}
