@@ -4,8 +4,10 @@
 #include "app/alarm/ToneTable.h"
 #include "app/storage/ArquivoHora.h"
 #include "platform/Application.h"
+#include "platform/BringToFront.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FitInside.h"
 #include "platform/MaskEdit.h"
 #include "platform/NarrowComboStyle.h"
 #include "platform/SecondTimer.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -95,7 +98,7 @@ void TovF_Principal::CriarComponentes()
     PintarFundo(this, CorJanela);
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
     resize(376, 194);
-    move(622, 14);
+    ManterNaTela(QSize(384, 221));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -217,6 +220,19 @@ void TovF_Principal::CompletarComponentes()
     setWindowIcon(icon);
     // Loads the banner's face now rather than on the alarm's path.
     Label2->adjustSize();
+    // The window manager's frame is known by now.
+    if (!isMaximized() && !isMinimized())
+        ManterNaTela(frameGeometry().size());
+}
+
+// At (622, 14) where the frame fits; on a smaller screen (or a scaled one)
+// just far enough up and left to lie wholly inside the area panels leave
+// free, or OK and the tone selector would be out of reach.
+void TovF_Principal::ManterNaTela(QSize moldura)
+{
+    const QRect desejada(QPoint(622, 14), moldura);
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    move(tela ? FitInside(tela->availableGeometry(), desejada) : desejada.topLeft());
 }
 
 void TovF_Principal::cmdSairClick() { close(); }
@@ -246,6 +262,7 @@ void TovF_Principal::Timer1Timer()
 
 void TovF_Principal::AssumirTela()
 {
+    const bool primeira = cmdSair->isHidden();
     PintarFundo(Panel1, Qt::red);
     PintarFundo(Relogio, Qt::red);
     PosicionarSair();
@@ -259,8 +276,20 @@ void TovF_Principal::AssumirTela()
         if (QWindow *handle = windowHandle())
             handle->setFlags(windowFlags());
     }
-    if (!isMaximized() || isHidden())
+    // Applied again at every tick, so a window the user minimised, restored
+    // or sent elsewhere is back within a second. A minimised window still
+    // counts as maximised: the whole state is compared.
+    const Qt::WindowStates estado = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (estado != Qt::WindowMaximized || isHidden())
         showMaximized();
+    const bool ativa = isActiveWindow();
+    // A key the user is typing elsewhere as the focus arrives lands on the
+    // panel, which does nothing with it: not on "Sair", OK, the field or the
+    // tone selector.
+    if (primeira || !ativa)
+        Panel1->setFocus();
+    if (!ativa)
+        BringToFront(*this);
 
     for (const Tone &tone : TonesFor(ovCB_Toque->currentText()))
         sound_.Beep(tone.frequency, tone.duration);

@@ -59,6 +59,7 @@ private:
     void CompletarComponentes();
     void AssumirTela();
     void PosicionarSair();
+    void ManterNaTela(QSize moldura);
 
     Clock &clock_;
     Sound &sound_;

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(
   cmake g++ make pkg-config
-  qt6-base-dev libqt6svg6 libasound2-dev libcanberra-dev libfontconfig-dev sound-theme-freedesktop
+  qt6-base-dev qt6-base-private-dev libxcb1-dev libqt6svg6 libasound2-dev libcanberra-dev libfontconfig-dev sound-theme-freedesktop
   fonts-liberation
   xvfb xauth openbox xdotool x11-utils imagemagick faketime sox pv alsa-utils
   desktop-file-utils appstream dpkg-dev file librsvg2-bin

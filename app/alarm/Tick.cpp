@@ -1,8 +1,7 @@
 #include "app/alarm/Tick.h"
 
 #include "platform/Errors.h"
-
-#include <algorithm>
+#include "platform/FitInside.h"
 
 Recuperacao Recuperar(const QString &textoAlarme, TTime ultimoAjuste)
 {
@@ -23,8 +22,5 @@ bool DeveAssumir(const QString &textoAlarme, TTime agora, std::uint8_t alarmeLig
 
 QPoint PosicaoSair(QSize areaCliente, QSize botao)
 {
-    constexpr int Fixo = 580;
-    const int left = std::max(0, std::min(Fixo, areaCliente.width() - botao.width()));
-    const int top = std::max(0, std::min(Fixo, areaCliente.height() - botao.height()));
-    return {left, top};
+    return FitInside(QRect(QPoint(0, 0), areaCliente), QRect(QPoint(580, 580), botao));
 }

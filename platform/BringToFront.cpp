@@ -1,0 +1,96 @@
+#include "platform/BringToFront.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/private/qtx11extras_p.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// EWMH source indication "pager": the request comes on the user's behalf, so
+// the window manager applies no focus-stealing prevention. That is what an
+// alarm the user armed needs; the stay-on-top hint alone loses to another
+// program's focused fullscreen window, to another workspace and to a
+// minimised state.
+constexpr quint32 SourcePager = 2;
+constexpr quint32 AllDesktops = 0xFFFFFFFF;
+
+struct Atoms {
+    xcb_atom_t currentDesktop, wmDesktop, activeWindow;
+};
+
+xcb_atom_t Intern(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+const Atoms &AtomsOf(xcb_connection_t *c)
+{
+    static const Atoms atoms{Intern(c, "_NET_CURRENT_DESKTOP"), Intern(c, "_NET_WM_DESKTOP"),
+                             Intern(c, "_NET_ACTIVE_WINDOW")};
+    return atoms;
+}
+
+std::optional<quint32> Cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<quint32> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+void SendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                quint32 d0, quint32 d1 = 0, quint32 d2 = 0)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    event.data.data32[2] = d2;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+}
+
+} // namespace
+
+void BringToFront(QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!c) {
+        // No window manager protocol to speak to: ask Qt's platform for it.
+        window.raise();
+        window.activateWindow();
+        return;
+    }
+    // Qt's own connection, so the messages follow the state requests Qt has
+    // queued for this window instead of overtaking them.
+    const xcb_window_t root = QX11Info::appRootWindow();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    const Atoms &atoms = AtomsOf(c);
+
+    const std::optional<quint32> current = Cardinal(c, root, atoms.currentDesktop);
+    const std::optional<quint32> ours = Cardinal(c, id, atoms.wmDesktop);
+    if (current && ours != current && ours != AllDesktops)
+        SendToRoot(c, root, id, atoms.wmDesktop, *current, SourcePager);
+
+    // A timestamp the window manager can compare with its last user event:
+    // 0 ("now") is refused or logged as a bug by some.
+    SendToRoot(c, root, id, atoms.activeWindow, SourcePager, QX11Info::getTimestamp(), XCB_NONE);
+    xcb_flush(c);
+}

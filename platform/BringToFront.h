@@ -1,0 +1,8 @@
+#pragma once
+class QWidget;
+
+// Puts a shown top-level window in front of the user: on the workspace they
+// are looking at, de-iconified, raised and with the keyboard focus, whatever
+// other program had it. For an alarm the user set themselves; not for
+// anything that merely wants attention.
+void BringToFront(QWidget &window);
