@@ -17,6 +17,24 @@ ONLY=" $* "
 
 wanted() { [ "$ONLY" = "  " ] || [[ $ONLY == *" $1 "* ]]; }
 
+# frame_inside <wid>: the frame lies wholly on the screen sw x sh. Sets FRAME.
+frame_inside() {
+    frame_extents "$1" && client_geometry "$1" || return 1
+    local fx=$((CX - FL)) fy=$((CY - FT)) fw=$((CW + FL + FR)) fh=$((CH + FT + FB))
+    FRAME=${fw}x$fh+$fx+$fy
+    [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$sw" ] && [ $((fy + fh)) -le "$sh" ]
+}
+
+# The button is drawn where sair_rect says: a dark caption on a face unlike
+# the window's background.
+sair_drawn() {
+    local f=$ARTIFACTS/sair.png bg
+    screenshot "$f" || return 1
+    bg=$(pixel_at "$f" $((CX + $(px 10))) $((CY + $(px 300))))
+    [ "$(count_dark "$f" "$BX" "$BY" "$BW" "$BH" 60)" -ge 10 ] &&
+        [ "$(count_colour "$f" "$BX" "$BY" "$BW" "$BH" "$bg")" -lt $((BW * BH / 2)) ]
+}
+
 # A screen of its own, of another size and perhaps scale: at start the whole
 # frame is inside it; when ringing, the takeover reaches the user and the
 # whole "Sair" button is on it. small_screen <WxH> <scale>
@@ -31,27 +49,32 @@ small_screen() {
     mkdir -p "$XDG_CONFIG_HOME"
     unset DBUS_SESSION_BUS_ADDRESS
     start_desktop "$E2E_WM" "$size"
-    local sw=${size%x*} sh=${size#*x}
+    sw=${size%x*} sh=${size#*x}
     arm_ponto 4
     wait_for 5 "frame extents on the main window" frame_extents "$WID"
-    client_geometry "$WID" || fail "no geometry for window $WID"
-    local fx=$((CX - FL)) fy=$((CY - FT)) fw=$((CW + FL + FR)) fh=$((CH + FT + FB))
-    [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$sw" ] && [ $((fy + fh)) -le "$sh" ] ||
-        fail "at start the frame ${fw}x$fh+$fx+$fy is not inside the ${size} screen"
-    note "frame ${fw}x$fh+$fx+$fy, work area $(xprop -root _NET_WORKAREA | sed 's/.*= *//' | cut -d, -f1-4 | tr -d ' ')"
+    # The window manager may still be settling it: give it a moment.
+    local i
+    for i in $(seq 10); do
+        frame_inside "$WID" && break
+        sleep 0.2
+    done
+    frame_inside "$WID" || fail "at start the frame $FRAME is not inside the $size screen"
+    local wa
+    wa=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | cut -d, -f1-4 | tr -d ' ')
+    note "frame $FRAME, work area ${wa:-not set}"
     shot start >/dev/null
     expect_takeover
     sair_rect "$TWID" || fail "no geometry for window $TWID"
     [ "$BX" -ge 0 ] && [ "$BY" -ge 0 ] && [ $((BX + BW)) -le "$sw" ] && [ $((BY + BH)) -le "$sh" ] ||
-        fail "'Sair' at ${BW}x$BH+$BX+$BY is not wholly on the ${size} screen"
-    # Drawn there: dark caption, a face unlike the window's background.
-    local f=$ARTIFACTS/takeover.png bg
-    bg=$(pixel_at "$f" $((CX + $(px 10))) $((CY + $(px 300))))
-    [ "$(count_dark "$f" "$BX" "$BY" "$BW" "$BH" 60)" -ge 10 ] &&
-        [ "$(count_colour "$f" "$BX" "$BY" "$BW" "$BH" "$bg")" -lt $((BW * BH / 2)) ] ||
-        fail "no 'Sair' button drawn at ${BW}x$BH+$BX+$BY ($f)"
+        fail "'Sair' at ${BW}x$BH+$BX+$BY is not wholly on the $size screen"
+    wait_for 3 "'Sair' drawn at ${BW}x$BH+$BX+$BY" sair_drawn
     quit_with_sair
 }
+
+# mutter, compositing in software on Xvfb, shows a new window's contents
+# (ours, xlogo's alike) about 2.6 s after mapping it, against 0.2 s for the
+# others.
+[ "$E2E_WM" != mutter ] || [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
 
 start_desktop "$E2E_WM"
 for s in $SITUATIONS; do

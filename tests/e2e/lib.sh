@@ -193,6 +193,13 @@ wm_config() {
         mkdir -p "$XDG_CONFIG_HOME"
         printf '[Desktops]\nNumber=4\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
         ;;
+    fluxbox)
+        # Its style's wallpaper goes through fbsetbg, which finds no setter
+        # here and says so in a window of its own.
+        mkdir -p "$HOME/.fluxbox"
+        printf 'background: none\n' >"$HOME/.fluxbox/overlay"
+        printf 'session.styleOverlay: %s\n' "$HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
+        ;;
     esac
 }
 

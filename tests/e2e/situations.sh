@@ -17,6 +17,9 @@ TAKEOVER_GRACE_MS=${TAKEOVER_GRACE_MS:-3000}
 # How long the program may take to undo a minimise or an un-maximise: its
 # next tick, plus a margin.
 RESTORE_LIMIT_MS=${RESTORE_LIMIT_MS:-1500}
+# Seconds added to every situation's lead: a window manager that is slow to
+# show a new window's contents needs more time before the alarm.
+ARM_SLACK_S=${ARM_SLACK_S:-0}
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -32,7 +35,7 @@ note() { log "NOTE: $*"; }
 # program started that many (fake, real-speed) seconds before it, and armed
 # with OK. Sets WID and DEPART_MS (the real time the departure comes).
 arm_ponto() {
-    local lead=$1
+    local lead=$(($1 + ARM_SLACK_S))
     export HOME=$WORK/home-$CELL
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME"
@@ -42,12 +45,22 @@ arm_ponto() {
     DEPART_MS=$(($(now_ms) + lead * 1000))
     start_ponto "@2026-12-22 17:59:$(printf %02d $((60 - lead)))"
     wait_main_window 15
+    # Mapped is not yet drawn: a click before the widgets are there is lost.
+    wait_for 10 "the main window drawn" window_drawn "$WID"
     click_client "$WID" "$(px 263)" "$(px 131)"
     # OK writes the file anew: a new inode with the same text.
     wait_for 5 "OK to save '$DEPARTURE' CR LF again" \
         eval '[ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode" ]'
     SAVED_SUM=$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")
     log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms"
+}
+
+# The window shows more than a blank background: its controls are drawn.
+window_drawn() {
+    local f=$ARTIFACTS/drawn.png n
+    client_geometry "$1" && screenshot "$f" || return 1
+    n=$(/usr/bin/convert "$f" -crop "${CW}x$CH+$CX+$CY" +repage -format %k info:- 2>/dev/null)
+    [ "${n:-0}" -ge 20 ]
 }
 
 # The situation must be in place before the alarm, or the cell shows nothing.
