@@ -7,6 +7,7 @@ pkgs=(
   qt6-base-dev qt6-base-private-dev libxcb1-dev libqt6svg6 libasound2-dev libcanberra-dev libfontconfig-dev sound-theme-freedesktop
   fonts-liberation
   xvfb xauth openbox xdotool x11-utils imagemagick faketime sox pv alsa-utils
+  xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm wmctrl x11-apps dbus-daemon
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
   valgrind libx11-dev libxdamage-dev
