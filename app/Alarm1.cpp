@@ -285,8 +285,9 @@ void TovF_Principal::AssumirTela()
     const bool ativa = isActiveWindow();
     // A key the user is typing elsewhere as the focus arrives lands on the
     // panel, which does nothing with it: not on "Sair", OK, the field or the
-    // tone selector.
-    if (primeira || !ativa)
+    // tone selector. Someone already typing in the field keeps it (leaving a
+    // half-typed field would only raise its refusal over the alarm).
+    if (!ativa || (primeira && focusWidget() != Edit1))
         Panel1->setFocus();
     if (!ativa)
         BringToFront(*this);

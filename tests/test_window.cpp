@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -347,6 +348,77 @@ private slots:
         QTRY_VERIFY(!f.w->isMaximized());
         f.tickAt(12, 0, 2);
         QTRY_VERIFY(f.w->isMaximized());
+    }
+
+    // Whatever the user did to the ringing window, the next tick undoes it.
+    void undoneByTheNextTick_data()
+    {
+        QTest::addColumn<int>("userState");
+        QTest::newRow("minimised") << int(Qt::WindowMinimized);
+        // A maximised window the user minimises is both at once.
+        QTest::newRow("minimised while maximised") << int(Qt::WindowMinimized | Qt::WindowMaximized);
+        QTest::newRow("restored") << int(Qt::WindowNoState);
+    }
+    void undoneByTheNextTick()
+    {
+        QFETCH(int, userState);
+        Fixture f;
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QTRY_COMPARE(f.w->windowState(), Qt::WindowMaximized);
+        f.w->setWindowState(Qt::WindowStates(userState));
+        QTRY_COMPARE(f.w->windowState(), Qt::WindowStates(userState));
+        f.tickAt(12, 0, 2);
+        QTRY_COMPARE(f.w->windowState(), Qt::WindowMaximized);
+        QVERIFY(f.w->isVisible());
+    }
+
+    // The user is typing in another window when the alarm takes the focus:
+    // the keys that follow land where they do nothing, not on "Sair", OK,
+    // the field or the tone selector.
+    void focusArrivesWhereKeysDoNothing()
+    {
+        Fixture f;
+        QFile::remove(f.dir.filePath(QStringLiteral("arqtxt.doc")));
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("outro programa"));
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QTRY_VERIFY(f.w->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), f.w->Panel1);
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" 1730 "));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Down})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QVERIFY(f.w->isVisible());
+        QCOMPARE(f.w->Edit1->Text(), QStringLiteral("18:00"));
+        QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("01"));
+        QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("arqtxt.doc"))));
+        QVERIFY(ShownErrors().shown.isEmpty());
+        // Still ringing, "Sair" still a click away.
+        f.tickAt(12, 0, 2);
+        QCOMPARE(f.sound.beeps().size(), 4);
+        QTest::mouseClick(f.w->cmdSair, Qt::LeftButton);
+        QVERIFY(f.w->isHidden());
+    }
+
+    // The screen here is 800 x 600: too narrow for (622, 14).
+    void opensInsideTheScreen()
+    {
+        Fixture f;
+        const QRect available = f.w->screen()->availableGeometry();
+        QVERIFY2(available.width() < 622 + 384, "this check needs a screen narrower than the window's place");
+        QTRY_VERIFY(!f.w->windowIcon().isNull()); // the frame is checked again once drawn
+        const QRect frame = f.w->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                           .arg(frame.x()).arg(frame.y())
+                                                           .arg(frame.width()).arg(frame.height())));
+        // Moved just far enough: against the right edge, at the designed top.
+        QCOMPARE(frame.right(), available.right());
+        QCOMPARE(frame.top(), 14);
     }
 
     void sairEndsIt()
