@@ -74,15 +74,39 @@ END {
         "0", verdict(val["vgponto_our_records"] == 0 && val["vgponto_complete"] == 1, has("vgponto_our_records")))
     row("valgrind: definitely lost, all frames (bytes)", num("vgponto_all_definite_bytes", "%d"),
         num("vgbare_all_definite_bytes", "%d"), ratio("vgponto_all_definite_bytes", "vgbare_all_definite_bytes"), "-", "-")
+    nwm = split("openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm", wms, " ")
+    for (i = 1; i <= nwm; i++) {
+        w = wms[i]; k = "screen_" w; b = "screenbare_" w
+        row(sprintf("red on screen, %s: median (ms, %s)", w, num(k "_n", "%d")),
+            num(k "_median", "%.2f"), num(b "_median", "%.2f"), ratio(k "_median", b "_median"), "-", "-")
+        row(sprintf("red on screen, %s: p99 (ms)", w), num(k "_p99", "%.2f"), num(b "_p99", "%.2f"),
+            ratio(k "_p99", b "_p99"), w == "openbox" ? "<= 20 ms" : "-",
+            w == "openbox" ? verdict(val[k "_p99"] <= 20 && val[k "_missing"] == 0, has(k "_p99")) : "-")
+    }
     print line
     print "bare window column: for the tick rows a plain 1000 ms QTimer in the same process; for the alarm"
     print "rows a bare window whose precise timer plays the same tone through the same speaker; ringing"
-    print "CPU is set against the idle bare window; growth against a bare label set as often."
+    print "CPU is set against the idle bare window; growth against a bare label set as often; for the"
+    print "screen rows a bare window that at the same second turns a panel red and takes the screen over"
+    print "through the same calls. Screen rows: departure second -> the panel pure red at the window's"
+    print "maximised place on the screen, read back after every screen change; p99 of a dozen is the worst."
     printf "checks: idle armed=%s, ringing armed=%s (%s sound bytes/s reached the device), onset alarms missed=%s (bare %s),\n",
         num("idle_armed", "%d"), num("ring_armed", "%d"), num("ring_sound_bytes_per_s", "%.0f"),
         num("onset_missing", "%d"), num("onsetbare_missing", "%d")
     printf "        ponto takeover under valgrind armed=%s, start-up windows seen late (median)=%s/%s, growth run taken over=%s,\n",
         num("vgponto_armed", "%d"), num("ponto_raced", "%d"), num("bare_raced", "%d"), num("growth_ponto_taken_over", "%d")
+    printf "        screen alarms missed/redone for a late start (ponto; bare), and red seen at the old place first:\n"
+    for (i = 1; i <= nwm; i++) {
+        w = wms[i]; k = "screen_" w; b = "screenbare_" w
+        if (!has(k "_n"))
+            printf "          %-8s not measured (bench-logs/screen-%s.log)\n", w, w
+        else
+            printf "          %-8s %s/%s; %s/%s, %s of %s (median %s ms; bare %s)\n", w, num(k "_missing", "%d"), num(k "_late", "%d"),
+                num(b "_missing", "%d"), num(b "_late", "%d"), num(k "_early_n", "%d"), num(k "_n", "%d"),
+                num(k "_early_median", "%.2f"), num(b "_early_median", "%.2f")
+    }
     printf "        RSS after 1,000 ticks %s KiB (bare %s), whole bench %s s\n",
         num("growth_ponto_rss_1000_kib", "%.0f"), num("growth_bare_rss_1000_kib", "%.0f"), num("bench_seconds", "%d")
+    if (has("screen_part_seconds"))
+        printf "        screen part %s s\n", num("screen_part_seconds", "%d")
 }

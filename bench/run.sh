@@ -3,19 +3,21 @@
 # scripts/setup.sh only), builds the program and the measuring tools, runs
 # everything and prints one table, every figure beside the same figure for a
 # bare Qt Widgets window (or a plain QTimer) measured in the same run.
-# Not part of ctest. About five minutes.
+# Not part of ctest. About five minutes, and about ten more for the screen
+# takeover under eight window managers.
 #   bash bench/run.sh        BENCH_BUILD_DIR=<dir> to build elsewhere
 #                            (default build-bench); the logs of the last
 #                            run stay in <dir>/bench-logs.
-#                            BENCH_PARTS="startup cost onset growth" (the
-#                            default) picks the parts to run.
+#                            BENCH_PARTS="startup cost onset growth screen"
+#                            (the default) picks the parts to run;
+#                            BENCH_SCREEN_WMS the window managers of "screen".
 set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 source "$REPO/tests/e2e/capture_config.sh"
 BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
 STARTUP_RUNS=21     # each program, alternating: start-up times are noisy
-PARTS=" ${BENCH_PARTS:-startup cost onset growth} "
+PARTS=" ${BENCH_PARTS:-startup cost onset growth screen} "
 part() { [[ $PARTS == *" $1 "* ]]; }
 PHASE_TICKS=125
 IDLE_SECONDS=60
@@ -24,6 +26,8 @@ RING_SECONDS=20
 ALARMS=30
 GROWTH_TICKS=100000
 VALGRIND_SECONDS=30
+SCREEN_ALARMS=12    # per window manager, and as many on the bare window
+SCREEN_WMS=${BENCH_SCREEN_WMS:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
 
 log() { printf '[bench %s] %s\n' "$(date +%T)" "$*" >&2; }
 
@@ -366,6 +370,18 @@ if part growth; then
     valgrind_run vgponto "$DISP_B" "$PONTO" &
     valgrind_run vgbare "$DISP_C" "$BARE" &
     wait
+fi
+
+if part screen; then
+    # One window manager at a time, with nothing else running: each alarm
+    # is a few milliseconds of drawing that any load would stretch.
+    log "screen takeover: $SCREEN_ALARMS alarms and as many bare ones under each of $SCREEN_WMS"
+    t0=$(now_ns)
+    for wm in $SCREEN_WMS; do
+        bash "$REPO/bench/screen.sh" "$PONTO" "$BIN" "$wm" "$SCREEN_ALARMS" "$WORK/res.screen" \
+            >"$WORK/screen-$wm.log" 2>&1 || log "screen: $wm ended with status $?"
+    done
+    echo "screen_part_seconds $((($(now_ns) - t0) / 1000000000))" >>"$WORK/res.screen"
 fi
 
 echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
