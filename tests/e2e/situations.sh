@@ -133,7 +133,12 @@ panel_red_scaled() {
 # A name for a window in a reason: its WM_CLASS instance, or its title.
 other_name() {
     [ -n "$1" ] && [ "$1" != 0 ] || { echo "(none)"; return; }
-    local c
+    local c p
+    p=$(ponto_window)
+    if [ -n "$p" ] && is_within "$1" "$p"; then
+        echo "(ponto's window)"
+        return
+    fi
     c=$(xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*= "\([^"]*\)".*/\1/p')
     [ -n "$c" ] || c=$(window_title "$1")
     echo "(${c:-unnamed})"
@@ -333,12 +338,13 @@ situation_typing() {
     local focus t
     while [ "$(now_ms)" -lt "$to" ]; do
         focus=$(xdotool getwindowfocus 2>/dev/null)
+        focus="$focus $(other_name "$focus")"
         t=$(($(now_ms) - DEPART_MS))
         xdotool key --delay 25 space Return 1 7 3 0 Tab Escape space Return
         bursts=$((bursts + 1))
         if ! proc_alive "$PONTO_PID"; then
             wait_exit 1
-            fail "ponto ended (status $PONTO_STATUS) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus $(other_name "$focus")"
+            fail "ponto ended (status $PONTO_STATUS) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus"
         fi
     done
     [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
