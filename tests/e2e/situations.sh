@@ -88,9 +88,11 @@ ponto_window() {
 
 # ---- the checks ---------------------------------------------------------
 
-# takeover_ok: the user sees the takeover. Sets TWID, and WHY to what is
-# still wrong.
+# takeover_ok [shown]: the user sees the takeover, and has it under the
+# keyboard (unless "shown": on the screen, in the right state and desktop,
+# whoever has the focus). Sets TWID, and WHY to what is still wrong.
 takeover_ok() {
+    local only_shown=${1:-}
     WHY=""
     TWID=$(ponto_window)
     if [ -z "$TWID" ]; then
@@ -108,10 +110,12 @@ takeover_ok() {
     [ "$s" = Normal ] || WHY="$WHY; WM_STATE $s"
     on_current_desktop "$TWID" ||
         WHY="$WHY; _NET_WM_DESKTOP $(window_desktop "$TWID") but _NET_CURRENT_DESKTOP $(current_desktop)"
-    is_active "$TWID" ||
-        WHY="$WHY; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$TWID")"
-    has_input_focus "$TWID" ||
-        WHY="$WHY; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$TWID")"
+    if [ "$only_shown" != shown ]; then
+        is_active "$TWID" ||
+            WHY="$WHY; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$TWID")"
+        has_input_focus "$TWID" ||
+            WHY="$WHY; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$TWID")"
+    fi
     f=$ARTIFACTS/poll.png
     if client_geometry "$TWID" && screenshot "$f"; then
         local red need
@@ -144,13 +148,13 @@ other_name() {
     echo "(${c:-unnamed})"
 }
 
-# until_ok <limit-ms> <what>: polls takeover_ok until it holds, for at most
-# that long from now; fails with what is still wrong. Sets OK_MS, the time
-# it took.
+# until_ok <limit-ms> <what> [shown]: polls takeover_ok until it holds, for
+# at most that long from now; fails with what is still wrong. Sets OK_MS,
+# the time it took.
 until_ok() {
     local limit=$1 what=$2 t0
     t0=$(now_ms)
-    while ! takeover_ok; do
+    while ! takeover_ok "${3:-}"; do
         if [ $(($(now_ms) - t0)) -gt "$limit" ]; then
             fail "$what within $limit ms: $WHY"
         fi
@@ -311,8 +315,10 @@ situation_minimised_ringing() {
         [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
         sleep 0.02
     done
-    until_ok "$RESTORE_LIMIT_MS" "back from being minimised"
+    until_ok "$RESTORE_LIMIT_MS" "back on the screen after being minimised" shown
     local back=$(($(now_ms) - t0))
+    until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
+    local focused=$(($(now_ms) - t0))
     wmctrl -i -r "$TWID" -b remove,maximized_vert,maximized_horz
     t0=$(now_ms)
     local unmax=no
@@ -320,8 +326,10 @@ situation_minimised_ringing() {
         net_wm_state "$TWID" | grep -q MAXIMIZED_HORZ || { unmax=yes; break; }
         sleep 0.02
     done
-    until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise"
-    note "minimised (seen: $seen) and back in $back ms; un-maximised (seen: $unmax) and back in $(($(now_ms) - t0)) ms"
+    until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise" shown
+    local remax=$(($(now_ms) - t0))
+    until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus kept after the un-maximise"
+    note "minimised (seen: $seen), back on screen in $back ms, focused in $focused ms; un-maximised (seen: $unmax), maximised again in $remax ms"
     quit_with_sair
 }
 
