@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The takeover under kwin_wayland, the program on its XWayland: each
+# situation of situations.sh in a fresh program, checked on the screen KWin
+# shows, on the X side (_NET_WM_STATE, _NET_ACTIVE_WINDOW, input focus) and
+# by "Sair" ending the program with status 0.
+WL_COMPOSITOR=kwin
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/situations.sh"
+
+start_wayland
+for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+    run_cell "$s" "situation_$s"
+done
+[ "$CELLS_FAILED" -eq 0 ] || fail "$CELLS_FAILED of $((CELLS_PASSED + CELLS_FAILED)) situations failed under kwin_wayland (logs in $ARTIFACTS)"
+log "all $CELLS_PASSED situations passed"

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The takeover under each Wayland compositor, the program on its XWayland:
+# every situation of situations.sh, one fresh program each, printed as a
+# matrix of ✔ and ✘ with the reasons.
+#
+#   bash tests/e2e/wayland_matrix.sh <path-to-ponto>
+#
+# WL_MATRIX picks the columns (default: kwin sway sway_float weston mutter;
+# sway_float is sway with the user's settings SWAY_FLOAT_LINES below),
+# WL_SITUATIONS the rows. A compositor whose X window manager does not
+# support _NET_WM_STATE_ABOVE (weston, sway) can never keep the window
+# above: such a cell is still checked for everything else and for "Sair",
+# and marked "✘ gap". "n/a": the situation itself cannot be set up there
+# (no minimising, no desktops, tiling keeps windows apart). The script's
+# status is 1 when any cell is ✘; it measures, it is not a test.
+
+SWAY_FLOAT_LINES='for_window [class="ponto"] floating enable
+focus_on_window_activation focus'
+
+if [ -z "${WL_COMPOSITOR:-}" ]; then
+    [ $# -ge 1 ] && [ -x "$1" ] || { echo "usage: bash $0 <path-to-ponto>" >&2; exit 2; }
+    self=$(readlink -f "$0")
+    out=${TMPDIR:-/tmp}/ponto-e2e-wayland_matrix.txt
+    : >"$out"
+    unexpected=0
+    for col in ${WL_MATRIX:-kwin sway sway_float weston mutter}; do
+        comp=${col%%_*}
+        extra=""
+        [ "$col" != sway_float ] || extra=$SWAY_FLOAT_LINES
+        t0=$(date +%s)
+        WL_COMPOSITOR=$comp E2E_WM_LABEL=$col SWAY_EXTRA=$extra E2E_NAME=wayland_matrix_$col \
+            bash "$self" "$@" 2>&1 | tee -a "$out" | grep -E '^(✔|✘|FAIL|\[.*(up:|ponto started, pid [0-9]+$))' | grep -v 'ponto started'
+        rc=${PIPESTATUS[0]}
+        echo "   $col: $(($(date +%s) - t0)) s wall, status $rc" | tee -a "$out"
+        [ "$rc" -eq 0 ] || unexpected=$((unexpected + 1))
+    done
+    echo
+    printf '%-18s' situation
+    cols=${WL_MATRIX:-kwin sway sway_float weston mutter}
+    for col in $cols; do printf '%-12s' "$col"; done
+    echo
+    for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+        printf '%-18s' "$s"
+        for col in $cols; do
+            line=$(grep -E "^(✔|✘) $col $s[ :]" "$out" | tail -1)
+            case $line in
+            ✔*GAP:*) mark="✘ gap" ;;
+            ✔*) mark="✔" ;;
+            *"waiting for: the window to be minimised"* | *"waiting for: desktop 1 to be"* | *"does not overlap ponto's"*) mark="n/a" ;;
+            ✘*) mark="✘" ;;
+            *) mark="-" ;;
+            esac
+            printf '%-12s' "$mark"
+        done
+        echo
+    done
+    echo "(lines with the reasons: $out)"
+    exit $((unexpected > 0))
+fi
+
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/situations.sh"
+
+# What no program can get from this compositor: staying above, when its X
+# window manager does not list _NET_WM_STATE_ABOVE. A cell missing only that
+# goes on to "Sair" and is marked as a gap.
+wl_gap_free() { # wl_gap_free <why>: the reasons left once the gaps are taken out
+    local part rest="" IFS=';'
+    for part in $1; do
+        part=${part# }
+        case $part in
+        "_NET_WM_STATE lacks ABOVE "*) xwm_supports ABOVE && rest="$rest; $part" ;;
+        *) rest="$rest; $part" ;;
+        esac
+    done
+    echo "${rest#; }"
+}
+
+until_ok() {
+    local limit=$1 what=$2 t0 left
+    t0=$(now_ms)
+    while ! takeover_ok; do
+        left=$(wl_gap_free "$WHY")
+        if [ -z "$left" ]; then
+            [ -n "${WL_GAP_NOTED:-}" ] || note "GAP: $WHY"
+            WL_GAP_NOTED=1
+            break
+        fi
+        if [ $(($(now_ms) - t0)) -gt "$limit" ]; then
+            fail "$what within $limit ms: $WHY"
+        fi
+        sleep 0.05
+    done
+    OK_MS=$(($(now_ms) - t0))
+}
+
+start_wayland
+log "X window manager supports: $(xprop -root _NET_SUPPORTED | sed 's/.*= *//; s/_NET_WM_STATE_//g')"
+for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+    run_cell "$s" "situation_$s"
+done
+log "$CELLS_PASSED passed, $CELLS_FAILED failed"
+failed=0
+for line in "${CELL_LINES[@]}"; do
+    case $line in ✘*) failed=$((failed + 1)) ;; esac
+done
+exit $((failed > 0))
