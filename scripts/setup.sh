@@ -11,6 +11,7 @@ pkgs=(
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
   clang libclang-rt-14-dev
   valgrind libx11-dev libxdamage-dev
+  kwin-wayland sway weston xwayland grim python3-dbus util-linux
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -263,8 +263,8 @@ walk(tree, None)
 sys.exit(1)' "$1"
 }
 
-# On a desktop the user looks at: without EWMH desktops (weston, sway) there
-# is one desktop, or sway's visible workspace.
+# On a desktop the user looks at: without EWMH desktops (weston) there is
+# one; sway's visible workspace.
 eval "wl_x11_$(declare -f on_current_desktop)"
 on_current_desktop() {
     if [ "$WL_COMPOSITOR" = sway ]; then
@@ -272,6 +272,11 @@ on_current_desktop() {
     fi
     if ! xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '='; then
         return 0
+    fi
+    # mutter sets _NET_CURRENT_DESKTOP only at the first switch: until then
+    # the first desktop is the current one.
+    if ! xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | grep -q '='; then
+        case $(window_desktop "$1") in 0 | 4294967295) return 0 ;; *) return 1 ;; esac
     fi
     wl_x11_on_current_desktop "$1"
 }
