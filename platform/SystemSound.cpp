@@ -41,8 +41,12 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
         return;
     if (speaker_.Start(SynthesizeTone(frequency, duration, Rate))) {
         const bool heard = WaitDrawn([this](milliseconds slice) { return speaker_.WaitPlayed(slice); }, end + Slack);
-        if (heard && speaker_.Problem().empty())
+        if (heard && speaker_.Problem().empty()) {
+            // A device that takes samples faster than it plays them must
+            // not speed the ringing up.
+            WaitDrawn(Sleep, end);
             return;
+        }
         if (!heard)
             TellMute("o dispositivo não responde");
     }
