@@ -95,18 +95,21 @@ END {
         num("onset_missing", "%d"), num("onsetbare_missing", "%d")
     printf "        ponto takeover under valgrind armed=%s, start-up windows seen late (median)=%s/%s, growth run taken over=%s,\n",
         num("vgponto_armed", "%d"), num("ponto_raced", "%d"), num("bare_raced", "%d"), num("growth_ponto_taken_over", "%d")
-    printf "        screen alarms missed/redone for a late start (ponto; bare), and red seen at the old place first:\n"
+    printf "        screen alarms missed/redone for a late start (ponto; bare), red seen at the old place first, composited:\n"
     for (i = 1; i <= nwm; i++) {
         w = wms[i]; k = "screen_" w; b = "screenbare_" w
         if (!has(k "_n"))
             printf "          %-8s not measured (bench-logs/screen-%s.log)\n", w, w
         else
-            printf "          %-8s %s/%s; %s/%s, %s of %s (median %s ms; bare %s)\n", w, num(k "_missing", "%d"), num(k "_late", "%d"),
-                num(b "_missing", "%d"), num(b "_late", "%d"), num(k "_early_n", "%d"), num(k "_n", "%d"),
-                num(k "_early_median", "%.2f"), num(b "_early_median", "%.2f")
+            printf "          %-8s %s/%s; %s/%s, %s of %s (median %s ms; bare %s), %s\n", w, num(k "_missing", "%d"),
+                num(k "_late", "%d"), num(b "_missing", "%d"), num(b "_late", "%d"), num(k "_early_n", "%d"), num(k "_n", "%d"),
+                num(k "_early_median", "%.2f"), num(b "_early_median", "%.2f"),
+                val[k "_composited"] == "1" ? "composited" : (val[k "_composited"] == "0" ? "not composited" : "?")
     }
     printf "        RSS after 1,000 ticks %s KiB (bare %s), whole bench %s s\n",
         num("growth_ponto_rss_1000_kib", "%.0f"), num("growth_bare_rss_1000_kib", "%.0f"), num("bench_seconds", "%d")
+    if (has("code_commit"))
+        printf "        program code measured: %s\n", val["code_commit"]
     if (has("screen_part_seconds"))
         printf "        screen part %s s\n", num("screen_part_seconds", "%d")
 }

@@ -384,6 +384,8 @@ if part screen; then
     echo "screen_part_seconds $((($(now_ns) - t0) / 1000000000))" >>"$WORK/res.screen"
 fi
 
+# The program's own code as built: its last commit, and whether the tree had more.
+echo "code_commit $(git -C "$REPO" log -1 --format=%h -- app platform)$(git -C "$REPO" diff --quiet HEAD -- app platform || echo +changes)" >"$WORK/res.code"
 echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
 log "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$WORK"/res.* >"$WORK/results.log"

@@ -69,6 +69,7 @@ watch() {
     early=$(awk '$1 == "early_ms" {print $2}' <<<"$out")
     damages=$(awk '$1 == "damages" {print $2}' <<<"$out")
     echo "${red:-nan} ${early:-nan} ${damages:-0}" >>"$WORK/$1.samples"
+    awk '$1 == "composited" {print $2}' <<<"$out" >>"$WORK/composited"
     log "$1: red on screen ${red:-nan} ms after the second (red at the old place ${early:-nan} ms, $damages screen changes)"
 }
 
@@ -198,6 +199,7 @@ summary() { # summary <key prefix> <samples> <column>
     echo "screenbare_${WM}_missing $(awk '$1 == "nan"' "$WORK/bare.samples" | wc -l)"
     echo "screen_${WM}_late $(grep -c alarm_ponto "$LATE")"
     echo "screenbare_${WM}_late $(grep -c alarm_bare "$LATE")"
+    echo "screen_${WM}_composited $(sort -u "$WORK/composited" 2>/dev/null | tr -d '\n')"
     echo "screen_${WM}_seconds $((($(now_ms) - T0) / 1000))"
 } >>"$RESULTS"
 cp "$WORK"/*.samples "$WORK"/*.err "$WORK"/wm-*.log "$ARTIFACTS/" 2>/dev/null

@@ -7,7 +7,9 @@
 // <window> is the program's top-level window. Prints "red_ms" (the panel
 // red at the window's maximised place), "early_ms" (red while the window
 // was still at its place before the departure, nan if never seen), and
-// "damages" (screen changes looked at). Exits 1 when the panel was red
+// "damages" (screen changes looked at) and "composited" (1 when a
+// compositing manager owns the screen, so what is on it is that manager's
+// picture of the windows, drawn at its own pace). Exits 1 when the panel was red
 // before the departure or never turned red within the timeout.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -110,6 +112,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const Damage damage = XDamageCreate(dpy, root, XDamageReportNonEmpty);
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(dpy));
+    const bool composited = XGetSelectionOwner(dpy, XInternAtom(dpy, selection, False)) != None;
 
     const Place before = PlaceOf(dpy, win, root);
     if (!before.ok) {
@@ -157,7 +162,7 @@ int main(int argc, char *argv[])
             }
         }
     }
-    std::printf("red_ms %.3f\nearly_ms %.3f\ndamages %ld\n", found, early, damages);
+    std::printf("red_ms %.3f\nearly_ms %.3f\ndamages %ld\ncomposited %d\n", found, early, damages, int(composited));
     XCloseDisplay(dpy);
     if (gone)
         std::fprintf(stderr, "the window went away\n");
