@@ -77,22 +77,12 @@ wl_gap_free() { # wl_gap_free <why>: the reasons left once the gaps are taken ou
     echo "${rest#; }"
 }
 
-until_ok() {
-    local limit=$1 what=$2 t0 left
-    t0=$(now_ms)
-    while ! takeover_ok; do
-        left=$(wl_gap_free "$WHY")
-        if [ -z "$left" ]; then
-            [ -n "${WL_GAP_NOTED:-}" ] || note "GAP: $WHY"
-            WL_GAP_NOTED=1
-            break
-        fi
-        if [ $(($(now_ms) - t0)) -gt "$limit" ]; then
-            fail "$what within $limit ms: $WHY"
-        fi
-        sleep 0.05
-    done
-    OK_MS=$(($(now_ms) - t0))
+eval "wl_full_$(declare -f takeover_ok)"
+takeover_ok() {
+    wl_full_takeover_ok "$@" && return 0
+    [ -z "$(wl_gap_free "$WHY")" ] || return 1
+    [ -n "${WL_GAP_NOTED:-}" ] || note "GAP: $WHY"
+    WL_GAP_NOTED=1
 }
 
 start_wayland
