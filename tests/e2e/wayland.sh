@@ -20,6 +20,12 @@ if [ -z "${E2E_WL_INSIDE:-}" ]; then
     command -v unshare >/dev/null || fail "unshare (util-linux) not found"
     wl_uid=0 wl_gid=0
     [ "$WL_COMPOSITOR" != sway ] || wl_uid=1000 wl_gid=1000
+    # Some containers forbid user namespaces (seccomp, AppArmor): there the
+    # check cannot run at all, which is a skip (77), not a failure.
+    if ! unshare --user --map-user="$wl_uid" --map-group="$wl_gid" --mount --net --pid --fork true 2>"$WORK/unshare.err"; then
+        echo "SKIP [$E2E_NAME]: no user, mount, network and pid namespaces here: $(head -c 200 "$WORK/unshare.err")" >&2
+        exit 77
+    fi
     # The run inside makes its own work directory; this one goes now, as
     # exec skips the exit trap.
     rm -rf "$WORK"
