@@ -291,6 +291,24 @@ on_current_desktop() {
 # elsewhere (situations.sh, which is sourced after this file: start_wayland
 # puts this in place).
 wl_adapt_situations() {
+    # The X side may say maximised while the compositor shows the window at
+    # its own size (sway keeps a floating window as it is yet writes the
+    # states the client asked for): the window must also fill most of the
+    # screen.
+    eval "wl_state_$(declare -f takeover_ok)"
+    takeover_ok() {
+        local ok=0
+        wl_state_takeover_ok "$@" || ok=1
+        if [ -n "${TWID:-}" ] && client_geometry "$TWID"; then
+            local rw rh
+            read -r rw rh < <(xwininfo -root | awk -F: '/^ *Width/ {w=$2+0} /^ *Height/ {h=$2+0} END {print w, h}')
+            if [ $((CW * CH * 10)) -lt $((rw * rh * 8)) ]; then
+                WHY="${WHY:+$WHY; }the window shows at ${CW}x$CH+$CX+$CY on a ${rw}x$rh screen, not filling it"
+                ok=1
+            fi
+        fi
+        return $ok
+    }
     [ "$WL_COMPOSITOR" = sway ] || return 0
     situation_workspace() {
         arm_ponto 4

@@ -6,7 +6,8 @@
 #   bash tests/e2e/wayland_matrix.sh <path-to-ponto>
 #
 # WL_MATRIX picks the columns (default: kwin sway sway_float weston mutter;
-# sway_float is sway with the user's settings SWAY_FLOAT_LINES below),
+# sway_float is sway with the user's settings SWAY_FLOAT_LINES below,
+# sway_floatonly and sway_focusonly with one of them),
 # WL_SITUATIONS the rows. A compositor whose X window manager does not
 # support _NET_WM_STATE_ABOVE (weston, sway) can never keep the window
 # above: such a cell is still checked for everything else and for "Sair",
@@ -25,8 +26,12 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
     unexpected=0
     for col in ${WL_MATRIX:-kwin sway sway_float weston mutter}; do
         comp=${col%%_*}
-        extra=""
-        [ "$col" != sway_float ] || extra=$SWAY_FLOAT_LINES
+        case $col in
+        sway_float) extra=$SWAY_FLOAT_LINES ;;
+        sway_floatonly) extra=$(sed -n 1p <<<"$SWAY_FLOAT_LINES") ;;
+        sway_focusonly) extra=$(sed -n 2p <<<"$SWAY_FLOAT_LINES") ;;
+        *) extra="" ;;
+        esac
         t0=$(date +%s)
         WL_COMPOSITOR=$comp E2E_WM_LABEL=$col SWAY_EXTRA=$extra E2E_NAME=wayland_matrix_$col \
             bash "$self" "$@" 2>&1 | tee -a "$out" | grep -E '^(✔|✘|FAIL|\[.*(up:|ponto started, pid [0-9]+$))' | grep -v 'ponto started'
@@ -37,7 +42,7 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
     echo
     printf '%-18s' situation
     cols=${WL_MATRIX:-kwin sway sway_float weston mutter}
-    for col in $cols; do printf '%-12s' "$col"; done
+    for col in $cols; do printf '%-15s' "$col"; done
     echo
     for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
         printf '%-18s' "$s"
@@ -50,7 +55,7 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
             ✘*) mark="✘" ;;
             *) mark="-" ;;
             esac
-            printf '%-12s' "$mark"
+            printf '%-15s' "$mark"
         done
         echo
     done
@@ -77,6 +82,8 @@ wl_gap_free() { # wl_gap_free <why>: the reasons left once the gaps are taken ou
     echo "${rest#; }"
 }
 
+start_wayland
+# After start_wayland, which puts its own checks in place first.
 eval "wl_full_$(declare -f takeover_ok)"
 takeover_ok() {
     wl_full_takeover_ok "$@" && return 0
@@ -85,7 +92,6 @@ takeover_ok() {
     WL_GAP_NOTED=1
 }
 
-start_wayland
 log "X window manager supports: $(xprop -root _NET_SUPPORTED | sed 's/.*= *//; s/_NET_WM_STATE_//g')"
 for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
     run_cell "$s" "situation_$s"
