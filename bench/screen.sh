@@ -6,10 +6,10 @@
 #   bash bench/screen.sh <ponto> <bench tool dir> <window manager> <alarms> <results file>
 # Appends "key value" lines to the results file; its progress goes to stdout.
 #
-# The departure is a real wall-clock second a moment ahead. The program only
-# takes minutes, so it runs in a time zone whose offset has seconds in it:
-# its local time at that second is 12:mm:00 sharp, with the real clock
-# untouched (no clock faking between the program and its timers).
+# The departure is a real wall-clock second a moment ahead. A departure time
+# has no seconds, so the program runs in a time zone whose offset has: its
+# local time at that second is 12:mm:00 sharp, and the real clock is left
+# alone (no clock faking between the program and its timers).
 set -u
 PONTO=$1 BIN=$2 WM=$3 ALARMS=$4 RESULTS=$5
 E2E_NAME=bench-screen-$WM
