@@ -13,6 +13,7 @@
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -83,6 +84,8 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, QString arquivoHora, 
 {
     ovF_Principal = this;
     CriarComponentes();
+    // Keys reach the focused control, not the window: watched on their way.
+    qApp->installEventFilter(this);
 }
 
 TovF_Principal::~TovF_Principal()
@@ -289,6 +292,8 @@ void TovF_Principal::AssumirTela()
     // half-typed field would only raise its refusal over the alarm).
     if (!ativa || (primeira && focusWidget() != Edit1))
         Panel1->setFocus();
+    if (primeira && ativa)
+        IgnorarTeclasEmCurso();
     if (!ativa)
         BringToFront(*this);
 
@@ -347,5 +352,34 @@ bool TovF_Principal::event(QEvent *event)
         ativada_ = true;
         RunHandler([this] { FormActivate(); });
     }
+    if (event->type() == QEvent::WindowActivate && !cmdSair->isHidden())
+        IgnorarTeclasEmCurso();
     return result;
+}
+
+// The focus came to the taken-over window while the user may be typing
+// elsewhere: the keys of that burst (Tab then Space would reach "Sair") are
+// dropped until the typing pauses for a moment, the time to notice the alarm.
+void TovF_Principal::IgnorarTeclasEmCurso()
+{
+    teclasIgnoradas_.start();
+}
+
+bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
+        teclasIgnoradas_.isValid()) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            constexpr qint64 PausaMs = 1000;
+            if (teclasIgnoradas_.elapsed() < PausaMs) {
+                if (type == QEvent::KeyPress)
+                    teclasIgnoradas_.start(); // still typing: the pause starts again
+                return true;
+            }
+            teclasIgnoradas_.invalidate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

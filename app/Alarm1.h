@@ -1,5 +1,6 @@
 #pragma once
 // The program's one window and its handlers.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -49,6 +50,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -60,12 +62,14 @@ private:
     void AssumirTela();
     void PosicionarSair();
     void ManterNaTela(QSize moldura);
+    void IgnorarTeclasEmCurso();
 
     Clock &clock_;
     Sound &sound_;
     const QString arquivoHora_;
     bool ativada_ = false;
     bool completa_ = false;
+    QElapsedTimer teclasIgnoradas_; // valid while the keys of a burst are dropped
 };
 
 // The one window, set when the program creates it.

@@ -390,18 +390,24 @@ private slots:
         QTRY_VERIFY(f.w->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), f.w->Panel1);
 
+        // Tab then Space would reach "Sair": the burst is dropped whole.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" 1730 "));
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Down})
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space,
+                            Qt::Key_Escape, Qt::Key_Down, Qt::Key_Enter})
             QTest::keyClick(QApplication::focusWidget(), key);
         QVERIFY(f.w->isVisible());
         QCOMPARE(f.w->Edit1->Text(), QStringLiteral("18:00"));
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("01"));
         QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("arqtxt.doc"))));
         QVERIFY(ShownErrors().shown.isEmpty());
-        // Still ringing, "Sair" still a click away.
+        // Still ringing. Once the typing pauses the keys count again: Tab
+        // reaches "Sair" and Space ends it.
         f.tickAt(12, 0, 2);
         QCOMPARE(f.sound.beeps().size(), 4);
-        QTest::mouseClick(f.w->cmdSair, Qt::LeftButton);
+        QTest::qWait(1100);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.w->cmdSair);
+        QTest::keyClick(f.w->cmdSair, Qt::Key_Space);
         QVERIFY(f.w->isHidden());
     }
 
