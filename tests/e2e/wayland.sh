@@ -1,8 +1,10 @@
-# A headless Wayland compositor with XWayland for the desktop checks.
-# Sourced after lib.sh by a script that has set WL_COMPOSITOR to kwin,
-# sway, weston or mutter; start_wayland then starts it and leaves DISPLAY
-# and WAYLAND_DISPLAY set for the program and the X tools, and a
-# `screenshot <file>` of what the compositor shows.
+# A Wayland compositor with XWayland for the desktop checks, with no real
+# screen: kwin_wayland (virtual) and sway (headless) on their own, weston
+# and mutter in a window of an Xvfb of their own. Sourced after lib.sh by a
+# script that has set WL_COMPOSITOR to kwin, sway, weston or mutter;
+# start_wayland then starts it and leaves DISPLAY and WAYLAND_DISPLAY set
+# for the program and the X tools, and a `screenshot <file>` of what the
+# compositor shows.
 #
 # The compositors number their XWayland displays from :0 up and put the
 # sockets in /tmp/.X11-unix (and the abstract namespace), so the script
@@ -84,8 +86,8 @@ wl_compositor_command() {
     esac
 }
 
-# sway's settings: four workspaces exist by name only, so none is set up
-# here. SWAY_EXTRA holds lines a script adds (a user's own settings).
+# sway's settings (workspaces need none: sway makes one when it is first
+# visited). SWAY_EXTRA holds lines a script adds, as a user's own.
 wl_sway_config() {
     printf '%s\n' 'xwayland enable' 'output HEADLESS-1 resolution 1280x1024' \
         "output HEADLESS-1 bg #204060 solid_color" "${SWAY_EXTRA:-}"
@@ -133,7 +135,7 @@ start_wayland() {
         DISPLAY=$WL_HOST_X command xdotool mousemove 1290 1034 sleep 0.2 mousemove 640 512
     fi
     wl_adapt_situations
-    log "$WL_COMPOSITOR up: WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY, X window manager \"$(wl_xwm_name)\", $(xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | sed 's/.*= *//') desktops"
+    log "$WL_COMPOSITOR up: WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY, X window manager \"$(wl_xwm_name)\", $(xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | sed -n 's/.*= *//p' | grep . || echo no) desktops"
 }
 
 wl_socket_up() {
@@ -158,8 +160,9 @@ wl_xwm_name() {
     [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'
 }
 
-# weston's and sway's X window managers set no _NET_WM_NAME on their check
-# window; the check window pointing to itself is enough.
+# weston's and sway's X window managers offer no desktops
+# (_NET_NUMBER_OF_DESKTOPS), which lib.sh's ewmh_ready waits for: the check
+# window pointing to itself is enough here.
 wl_xwm_ready() {
     local check self
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
@@ -287,18 +290,21 @@ on_current_desktop() {
     wl_x11_on_current_desktop "$1"
 }
 
-# The user goes to another workspace: sway's own command there, EWMH's
-# elsewhere (situations.sh, which is sourced after this file: start_wayland
-# puts this in place).
+# What situations.sh does differently here; it is sourced after this file,
+# so start_wayland puts these in place.
 wl_adapt_situations() {
     # The X side may say maximised while the compositor shows the window at
-    # its own size (sway keeps a floating window as it is yet writes the
-    # states the client asked for): the window must also fill most of the
-    # screen.
+    # its own size (sway keeps a floating or tiled window as it is, yet
+    # writes the states the client asked for): the window must also fill
+    # most of the screen.
     eval "wl_state_$(declare -f takeover_ok)"
     takeover_ok() {
         local ok=0
         wl_state_takeover_ok "$@" || ok=1
+        if [ "$WL_COMPOSITOR" = sway ] && [ -n "${TWID:-}" ]; then
+            # situations.sh words it in EWMH desktops, which sway has none of.
+            WHY=${WHY//"_NET_WM_DESKTOP  but _NET_CURRENT_DESKTOP "/"on sway workspace $(sway_workspace_of "$TWID")"}
+        fi
         if [ -n "${TWID:-}" ] && client_geometry "$TWID"; then
             local rw rh
             read -r rw rh < <(xwininfo -root | awk -F: '/^ *Width/ {w=$2+0} /^ *Height/ {h=$2+0} END {print w, h}')
@@ -310,6 +316,8 @@ wl_adapt_situations() {
         return $ok
     }
     [ "$WL_COMPOSITOR" = sway ] || return 0
+    # The user goes to another workspace with sway's own command; sway
+    # ignores EWMH's _NET_CURRENT_DESKTOP.
     situation_workspace() {
         arm_ponto 4
         swaymsg workspace 2 >/dev/null || fail "swaymsg workspace 2"

@@ -19,6 +19,7 @@ SWAY_FLOAT_LINES='for_window [class="ponto"] floating enable
 focus_on_window_activation focus'
 
 if [ -z "${WL_COMPOSITOR:-}" ]; then
+    export LC_ALL=C.UTF-8
     [ $# -ge 1 ] && [ -x "$1" ] || { echo "usage: bash $0 <path-to-ponto>" >&2; exit 2; }
     self=$(readlink -f "$0")
     out=${TMPDIR:-/tmp}/ponto-e2e-wayland_matrix.txt
@@ -55,7 +56,8 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
             ✘*) mark="✘" ;;
             *) mark="-" ;;
             esac
-            printf '%-15s' "$mark"
+            # Padded by characters: ✔ and ✘ are three bytes each.
+            printf '%s%*s' "$mark" $((15 - ${#mark})) ""
         done
         echo
     done
