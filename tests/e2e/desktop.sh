@@ -73,8 +73,12 @@ small_screen() {
 
 # mutter, compositing in software on Xvfb, shows a new window's contents
 # (ours, xlogo's alike) about 2.6 s after mapping it, against 0.2 s for the
-# others.
-[ "$E2E_WM" != mutter ] || [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
+# others; a window it restores reaches the screen up to 1.7 s after its
+# state says so.
+if [ "$E2E_WM" = mutter ]; then
+    [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
+    [ "$SCREEN_LAG_MS" != 0 ] || SCREEN_LAG_MS=2000
+fi
 
 start_desktop "$E2E_WM"
 for s in $SITUATIONS; do

@@ -20,6 +20,9 @@ RESTORE_LIMIT_MS=${RESTORE_LIMIT_MS:-1500}
 # Seconds added to every situation's lead: a window manager that is slow to
 # show a new window's contents needs more time before the alarm.
 ARM_SLACK_S=${ARM_SLACK_S:-0}
+# How much later than the window's state its pixels may reach the screen: a
+# compositing window manager repaints on its own schedule.
+SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -49,8 +52,15 @@ arm_ponto() {
     wait_for 10 "the main window drawn" window_drawn "$WID"
     click_client "$WID" "$(px 263)" "$(px 131)"
     # OK writes the file anew: a new inode with the same text.
-    wait_for 5 "OK to save '$DEPARTURE' CR LF again" \
-        eval '[ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode" ]'
+    local i
+    for i in $(seq 50); do
+        [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" = "$inode" ] || break
+        sleep 0.1
+    done
+    if [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" = "$inode" ]; then
+        client_geometry "$WID"
+        fail "the click on OK saved nothing within 5 s (ponto on the CPU $(busy_percent)% of one second; client ${CW}x$CH+$CX+$CY)"
+    fi
     SAVED_SUM=$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")
     log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms"
 }
@@ -61,6 +71,15 @@ window_drawn() {
     client_geometry "$1" && screenshot "$f" || return 1
     n=$(/usr/bin/convert "$f" -crop "${CW}x$CH+$CX+$CY" +repage -format %k info:- 2>/dev/null)
     [ "${n:-0}" -ge 20 ]
+}
+
+# The share of one second the program spends on the CPU, in per cent.
+busy_percent() {
+    local t1 t2
+    t1=$(awk '{ print $14 + $15 }' "/proc/$PONTO_PID/stat" 2>/dev/null) || { echo "?"; return; }
+    sleep 1
+    t2=$(awk '{ print $14 + $15 }' "/proc/$PONTO_PID/stat" 2>/dev/null) || { echo "?"; return; }
+    echo $(((t2 - t1) * 100 / $(getconf CLK_TCK)))
 }
 
 # The situation must be in place before the alarm, or the cell shows nothing.
@@ -88,9 +107,11 @@ ponto_window() {
 
 # ---- the checks ---------------------------------------------------------
 
-# takeover_ok [shown]: the user sees the takeover, and has it under the
-# keyboard (unless "shown": on the screen, in the right state and desktop,
-# whoever has the focus). Sets TWID, and WHY to what is still wrong.
+# takeover_ok [shown|state]: the user sees the takeover and has it under the
+# keyboard; "shown": on the screen, in the right state and desktop, whoever
+# has the focus; "state": the window manager has it in the right state and
+# desktop, whatever the screen shows yet. Sets TWID, and WHY to what is
+# still wrong.
 takeover_ok() {
     local only_shown=${1:-}
     WHY=""
@@ -110,14 +131,16 @@ takeover_ok() {
     [ "$s" = Normal ] || WHY="$WHY; WM_STATE $s"
     on_current_desktop "$TWID" ||
         WHY="$WHY; _NET_WM_DESKTOP $(window_desktop "$TWID") but _NET_CURRENT_DESKTOP $(current_desktop)"
-    if [ "$only_shown" != shown ]; then
+    if [ -z "$only_shown" ]; then
         is_active "$TWID" ||
             WHY="$WHY; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$TWID")"
         has_input_focus "$TWID" ||
             WHY="$WHY; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$TWID")"
     fi
     f=$ARTIFACTS/poll.png
-    if client_geometry "$TWID" && screenshot "$f"; then
+    if [ "$only_shown" = state ]; then
+        :
+    elif client_geometry "$TWID" && screenshot "$f"; then
         local red need
         red=$(panel_red_scaled "$f")
         need=$(awk -v s="$UI_SCALE" 'BEGIN { printf "%d", 6000 * s * s }')
@@ -315,8 +338,10 @@ situation_minimised_ringing() {
         [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
         sleep 0.02
     done
-    until_ok "$RESTORE_LIMIT_MS" "back on the screen after being minimised" shown
+    until_ok "$RESTORE_LIMIT_MS" "back from being minimised" state
     local back=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
+    local shown=$(($(now_ms) - t0))
     until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
     local focused=$(($(now_ms) - t0))
     wmctrl -i -r "$TWID" -b remove,maximized_vert,maximized_horz
@@ -326,10 +351,11 @@ situation_minimised_ringing() {
         net_wm_state "$TWID" | grep -q MAXIMIZED_HORZ || { unmax=yes; break; }
         sleep 0.02
     done
-    until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise" shown
+    until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise" state
     local remax=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "maximised again on the screen after the un-maximise" shown
     until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus kept after the un-maximise"
-    note "minimised (seen: $seen), back on screen in $back ms, focused in $focused ms; un-maximised (seen: $unmax), maximised again in $remax ms"
+    note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms; un-maximised (seen: $unmax), maximised again in $remax ms"
     quit_with_sair
 }
 
