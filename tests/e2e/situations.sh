@@ -161,11 +161,13 @@ panel_red_scaled() {
 other_name() {
     [ -n "$1" ] && [ "$1" != 0 ] || { echo "(none)"; return; }
     local c p
-    p=$(ponto_window)
-    if [ -n "$p" ] && is_within "$1" "$p"; then
-        echo "(ponto's window)"
-        return
-    fi
+    for p in $(xdotool search --pid "$PONTO_PID" --name . 2>/dev/null); do
+        [ "$(window_title "$p")" = "$MAIN_TITLE" ] || continue
+        if is_within "$1" "$p"; then
+            echo "(ponto's window $(wid_num "$p")$([ "$(wm_state "$p")" = Normal ] || echo ", $(wm_state "$p")"))"
+            return
+        fi
+    done
     c=$(xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*= "\([^"]*\)".*/\1/p')
     [ -n "$c" ] || c=$(window_title "$1")
     echo "(${c:-unnamed})"
@@ -213,6 +215,10 @@ sair_rect() {
 
 # "Sair", clicked where it is seen, ends the program with status 0.
 quit_with_sair() {
+    # Found again: the program may have made its window anew meanwhile.
+    local before=$TWID
+    until_ok "$TAKEOVER_GRACE_MS" "the takeover still on screen before 'Sair'" shown
+    [ "$TWID" = "$before" ] || note "the window was made anew while ringing: $before is now $TWID"
     sair_rect "$TWID" || fail "no geometry for window $TWID"
     xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) sleep 0.1 click 1
     wait_exit 10
@@ -380,9 +386,14 @@ situation_typing() {
             wait_exit 1
             fail "ponto ended (status $PONTO_STATUS) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus"
         fi
+        [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
+            fail "~/ponto/arqtxt.doc written again (OK pressed; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus"
     done
+    # Keys held back while the user types may still come through.
+    sleep 0.5
+    proc_alive "$PONTO_PID" || { wait_exit 1; fail "ponto ended (status $PONTO_STATUS) after the typing"; }
     [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
-        fail "~/ponto/arqtxt.doc changed while the user was typing: $(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
+        fail "~/ponto/arqtxt.doc written again after the typing; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
     note "$bursts key bursts"
     until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen after the typing"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
