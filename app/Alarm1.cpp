@@ -285,7 +285,8 @@ void TovF_Principal::AssumirTela()
     const Qt::WindowStates estado = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (estado != Qt::WindowMaximized || isHidden())
         showMaximized();
-    const bool ativa = isActiveWindow();
+    // Qt may still hold a minimised window for the active one.
+    const bool ativa = isActiveWindow() && !(estado & Qt::WindowMinimized) && !isHidden();
     // A key the user is typing elsewhere as the focus arrives lands on the
     // panel, which does nothing with it: not on "Sair", OK, the field or the
     // tone selector. Someone already typing in the field keeps it (leaving a
