@@ -223,8 +223,10 @@ void TovF_Principal::CompletarComponentes()
     setWindowIcon(icon);
     // Loads the banner's face now rather than on the alarm's path.
     Label2->adjustSize();
-    // The window manager's frame is known by now.
-    if (!isMaximized() && !isMinimized())
+    // The window manager's frame is known by now. Moved again only if it
+    // pokes out: some window managers misplace a window moved once mapped.
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    if (tela && !isMaximized() && !isMinimized() && !tela->availableGeometry().contains(frameGeometry()))
         ManterNaTela(frameGeometry().size());
 }
 

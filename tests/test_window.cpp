@@ -422,8 +422,9 @@ private slots:
         QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
                                                            .arg(frame.x()).arg(frame.y())
                                                            .arg(frame.width()).arg(frame.height())));
-        // Moved just far enough: against the right edge, at the designed top.
-        QCOMPARE(frame.right(), available.right());
+        // Moved in no further than a frame of the designed outer size needs,
+        // and kept at the designed top.
+        QCOMPARE(frame.left(), available.right() + 1 - 384);
         QCOMPARE(frame.top(), 14);
     }
 
