@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +103,11 @@ void TovF_Principal::CriarComponentes()
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
     resize(376, 194);
     ManterNaTela(QSize(384, 221));
+    // Under a scale factor Qt states a resize increment and, with no base
+    // size set, a base size of -2 x -2: fluxbox then makes the window 65534
+    // pixels wide and high.
+    create();
+    windowHandle()->setBaseSize(QSize(0, 0));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -363,9 +369,12 @@ bool TovF_Principal::event(QEvent *event)
 // The focus came to the taken-over window while the user may be typing
 // elsewhere: the keys of that burst (Tab then Space would reach "Sair") are
 // dropped until the typing pauses for a moment, the time to notice the alarm.
+// The pause is read off the keys' own times where the window system gives
+// them: keys typed while a tone played are handled only after it, all at once.
 void TovF_Principal::IgnorarTeclasEmCurso()
 {
     teclasIgnoradas_.start();
+    ultimaTecla_ = WindowSystemTime();
 }
 
 bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
@@ -376,9 +385,15 @@ bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
         const auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
             constexpr qint64 PausaMs = 1000;
-            if (teclasIgnoradas_.elapsed() < PausaMs) {
-                if (type == QEvent::KeyPress)
-                    teclasIgnoradas_.start(); // still typing: the pause starts again
+            const unsigned long quando = static_cast<QKeyEvent *>(event)->timestamp();
+            const bool emCurso = ultimaTecla_ && quando ? qint64(quando - ultimaTecla_) < PausaMs
+                                                        : teclasIgnoradas_.elapsed() < PausaMs;
+            if (emCurso) {
+                if (type == QEvent::KeyPress) { // still typing: the pause starts again
+                    teclasIgnoradas_.start();
+                    if (quando)
+                        ultimaTecla_ = quando;
+                }
                 return true;
             }
             teclasIgnoradas_.invalidate();

@@ -70,6 +70,7 @@ private:
     bool ativada_ = false;
     bool completa_ = false;
     QElapsedTimer teclasIgnoradas_; // valid while the keys of a burst are dropped
+    unsigned long ultimaTecla_ = 0; // the window system's time of the last one, if it tells
 };
 
 // The one window, set when the program creates it.

@@ -66,12 +66,19 @@ void SendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb
                    reinterpret_cast<const char *>(&event));
 }
 
+xcb_connection_t *X11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
 } // namespace
+
+unsigned long WindowSystemTime() { return X11Connection() ? QX11Info::getTimestamp() : 0; }
 
 void BringToFront(QWidget &window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    xcb_connection_t *c = X11Connection();
     if (!c) {
         // No window manager protocol to speak to: ask Qt's platform for it.
         window.raise();

@@ -6,3 +6,7 @@ class QWidget;
 // other program had it. For an alarm the user set themselves; not for
 // anything that merely wants attention.
 void BringToFront(QWidget &window);
+
+// The window system's clock, in the milliseconds its input events carry
+// (QInputEvent::timestamp()); 0 where there is none to ask.
+unsigned long WindowSystemTime();
