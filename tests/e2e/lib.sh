@@ -345,8 +345,11 @@ active_window() {
 # as the active one.
 is_active() { [ "$(active_window)" = "$(wid_num "${1:-$WID}")" ]; }
 
-# The parent of a window, 0 for the root's.
+# The parent of a window, 0 for the root's. The focus may be None (0) or
+# PointerRoot (1), and xwininfo -id 0 would wait for a window picked with the
+# pointer.
 window_parent() {
+    [ "$(wid_num "$1")" -gt 1 ] 2>/dev/null || return 1
     xwininfo -id "$1" -children 2>/dev/null | awk '/Parent window id:/ { print $4; exit }'
 }
 

@@ -333,11 +333,4 @@ wl_adapt_situations() {
 # _NET_SUPPORTED.
 xwm_supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_WM_STATE_$1\b"; }
 
-# The focus may be None (0) or PointerRoot (1), where sway leaves it while
-# nothing of XWayland's is focused; xwininfo -id 0 would wait for the user
-# to pick a window with the pointer.
-eval "wl_x11_$(declare -f window_parent)"
-window_parent() {
-    [ "$(wid_num "$1")" -gt 1 ] 2>/dev/null || return 1
-    wl_x11_window_parent "$1"
-}
+
