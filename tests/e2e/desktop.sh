@@ -3,7 +3,7 @@
 # situations.sh and on small screens: one ✔/✘ line per cell, and a failure
 # when any cell fails. Usage: bash desktop.sh <path-to-ponto> <window manager>
 # [cell...] (all cells unless named). Screenshots and logs of each cell stay
-# in ${TMPDIR:-/tmp}/ponto-e2e-desktop_<wm>/<cell>/.
+# in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/<cell>/.
 if [ $# -lt 2 ]; then
     echo "usage: bash $0 <path-to-ponto> <window manager> [cell...]" >&2
     exit 2

@@ -19,7 +19,9 @@ if [ -z "${E2E_NAME:-}" ]; then
 fi
 E2E_WM=${E2E_WM:-openbox}
 # Screenshots and logs stay here after the run, for a look at a failure.
-ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME
+# One folder per user: a run as root must not leave folders another user
+# cannot write.
+ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/$E2E_NAME
 rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME.XXXXXX")

@@ -4,7 +4,7 @@
 # Runs desktop.sh once per window manager, N at a time (2 unless told; each
 # has its own X server), then prints every cell's line and a WM x situation
 # table. Fails when any cell fails. Each one's log and screenshots stay in
-# ${TMPDIR:-/tmp}/ponto-e2e-desktop_<wm>/.
+# ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then

@@ -22,7 +22,8 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
     export LC_ALL=C.UTF-8
     [ $# -ge 1 ] && [ -x "$1" ] || { echo "usage: bash $0 <path-to-ponto>" >&2; exit 2; }
     self=$(readlink -f "$0")
-    out=${TMPDIR:-/tmp}/ponto-e2e-wayland_matrix.txt
+    out=${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/wayland_matrix.txt
+    mkdir -p "${out%/*}"
     : >"$out"
     unexpected=0
     for col in ${WL_MATRIX:-kwin sway sway_float weston mutter}; do
