@@ -80,7 +80,8 @@ private slots:
     void misbehavingDevice_data()
     {
         QTest::addColumn<QByteArray>("reader");
-        QTest::newRow("reader stops reading") << QByteArray("sleep 10");
+        // Away from the test's output, which ctest reads until it closes.
+        QTest::newRow("reader stops reading") << QByteArray("exec sleep 10 >/dev/null 2>&1");
         QTest::newRow("reader goes away") << QByteArray("true");
     }
     void misbehavingDevice()
