@@ -353,17 +353,28 @@ void TovF_Principal::FormActivate()
 bool TovF_Principal::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !completa_)
+    if (event->type() == QEvent::Paint && !completa_) {
         QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
-    // Only the first activation restores the saved time: not the return from
-    // a message box, from another program, or the takeover's raising it.
-    if (event->type() == QEvent::WindowActivate && !ativada_) {
-        ativada_ = true;
-        RunHandler([this] { FormActivate(); });
+        // Where no activation comes (no window manager, or one that leaves
+        // the focus with the user), the window once drawn reads the saved
+        // time all the same, or OK would overwrite it with the design's.
+        QTimer::singleShot(500, this, &TovF_Principal::PrimeiraAtivacao);
     }
+    if (event->type() == QEvent::WindowActivate)
+        PrimeiraAtivacao();
     if (event->type() == QEvent::WindowActivate && !cmdSair->isHidden())
         IgnorarTeclasEmCurso();
     return result;
+}
+
+// Only the first activation restores the saved time: not the return from a
+// message box, from another program, or the takeover's raising it.
+void TovF_Principal::PrimeiraAtivacao()
+{
+    if (ativada_)
+        return;
+    ativada_ = true;
+    RunHandler([this] { FormActivate(); });
 }
 
 // The focus came to the taken-over window while the user may be typing

@@ -63,6 +63,7 @@ private:
     void PosicionarSair();
     void ManterNaTela(QSize moldura);
     void IgnorarTeclasEmCurso();
+    void PrimeiraAtivacao();
 
     Clock &clock_;
     Sound &sound_;
