@@ -303,8 +303,7 @@ void TovF_Principal::AssumirTela()
         Panel1->setFocus();
     if (primeira && ativa)
         IgnorarTeclasEmCurso();
-    if (!ativa)
-        BringToFront(*this);
+    BringToFront(*this, ativa);
 
     for (const Tone &tone : TonesFor(ovCB_Toque->currentText()))
         sound_.Beep(tone.frequency, tone.duration);

@@ -60,8 +60,7 @@ int main(int argc, char *argv[])
             handle->setFlags(window.windowFlags());
         window.showMaximized();
         panel->setFocus();
-        if (!window.isActiveWindow())
-            BringToFront(window);
+        BringToFront(window, window.isActiveWindow());
     });
     timer.start(SecondTimer::DelayUntil(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();

@@ -1,6 +1,7 @@
 #include "platform/BringToFront.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/private/qtx11extras_p.h>
 
@@ -21,7 +22,7 @@ constexpr quint32 SourcePager = 2;
 constexpr quint32 AllDesktops = 0xFFFFFFFF;
 
 struct Atoms {
-    xcb_atom_t currentDesktop, wmDesktop, activeWindow;
+    xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck;
 };
 
 xcb_atom_t Intern(xcb_connection_t *c, const char *name)
@@ -36,14 +37,14 @@ xcb_atom_t Intern(xcb_connection_t *c, const char *name)
 const Atoms &AtomsOf(xcb_connection_t *c)
 {
     static const Atoms atoms{Intern(c, "_NET_CURRENT_DESKTOP"), Intern(c, "_NET_WM_DESKTOP"),
-                             Intern(c, "_NET_ACTIVE_WINDOW")};
+                             Intern(c, "_NET_ACTIVE_WINDOW"), Intern(c, "_NET_SUPPORTING_WM_CHECK")};
     return atoms;
 }
 
-std::optional<quint32> Cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+std::optional<quint32> Property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
     std::optional<quint32> value;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
         value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -76,13 +77,15 @@ xcb_connection_t *X11Connection()
 
 unsigned long WindowSystemTime() { return X11Connection() ? QX11Info::getTimestamp() : 0; }
 
-void BringToFront(QWidget &window)
+void BringToFront(QWidget &window, bool active)
 {
     xcb_connection_t *c = X11Connection();
     if (!c) {
         // No window manager protocol to speak to: ask Qt's platform for it.
-        window.raise();
-        window.activateWindow();
+        if (!active) {
+            window.raise();
+            window.activateWindow();
+        }
         return;
     }
     // Qt's own connection, so the messages follow the state requests Qt has
@@ -91,8 +94,21 @@ void BringToFront(QWidget &window)
     const xcb_window_t id = xcb_window_t(window.winId());
     const Atoms &atoms = AtomsOf(c);
 
-    const std::optional<quint32> current = Cardinal(c, root, atoms.currentDesktop);
-    const std::optional<quint32> ours = Cardinal(c, id, atoms.wmDesktop);
+    if (!Property(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW)) {
+        // Nobody maximises, stacks or focuses windows: the window does it
+        // itself, and again at every call, over whatever was raised since.
+        if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
+            window.setGeometry(screen->geometry());
+        window.raise();
+        if (!active)
+            window.activateWindow();
+        return;
+    }
+    if (active)
+        return;
+
+    const std::optional<quint32> current = Property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+    const std::optional<quint32> ours = Property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
     if (current && ours != current && ours != AllDesktops)
         SendToRoot(c, root, id, atoms.wmDesktop, *current, SourcePager);
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# With no window manager nothing ever activates the window: the saved time is
-# restored all the same, once, and OK then saves it, not the design's 18:00.
+# With no window manager nothing ever activates, maximises or raises the
+# window: the saved time is restored all the same, once, so OK saves it and
+# not the design's 18:00; at the departure time the window covers the screen
+# by itself, stays above a window mapped over it, and "Sair" ends it.
 source "$(dirname "$0")/lib.sh"
 
 start_x
 mkdir -p "$HOME/ponto"
 printf '17:45\r\n' >"$HOME/ponto/arqtxt.doc"
-start_ponto
+# The departure comes 8 s after the start.
+start_ponto '@2026-12-22 17:44:52'
 wait_main_window 20
 [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -i window)" ] || fail "a window manager is running"
 
@@ -18,6 +21,18 @@ inode=$(stat -c %i "$HOME/ponto/arqtxt.doc")
 click_client "$WID" 263 131
 wait_for 5 "OK to write ~/ponto/arqtxt.doc again" changed
 saved_is '17:45\r\n' || fail "OK saved '$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')', not the restored 17:45"
-proc_alive "$PONTO_PID" || fail "ponto ended"
+
+# Another program's window over ours before the alarm.
+xlogo -geometry 1280x1024+0+0 >/dev/null 2>&1 &
+STARTED+=("$!")
+wait_for 10 "another window mapped" eval '[ -n "$(xdotool search --onlyvisible --classname xlogo 2>/dev/null)" ]'
+
+covers_screen() { client_geometry "$WID" && [ "$CX,$CY,$CW,$CH" = "0,0,1280,1024" ]; }
+wait_for 15 "the window to cover the 1280x1024 screen" covers_screen
+wait_for 5 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+shot alarm >/dev/null
+click_client "$WID" $((580 + 80)) $((580 + 12))
+wait_exit 10
+[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
 check_quiet
 log "PASS"
