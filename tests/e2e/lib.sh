@@ -20,8 +20,10 @@ fi
 E2E_WM=${E2E_WM:-openbox}
 # Screenshots and logs stay here after the run, for a look at a failure.
 # One folder per user: a run as root must not leave folders another user
-# cannot write.
-ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/$E2E_NAME
+# cannot write. The user is taken once, before a script re-runs itself in a
+# user namespace where it has another id.
+export E2E_OWNER=${E2E_OWNER:-$(id -u)}
+ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$E2E_OWNER/$E2E_NAME
 rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME.XXXXXX")
