@@ -195,7 +195,8 @@ void TovF_Principal::CriarComponentes()
     Label3->move(329, 0);
     Label3->adjustSize();
 
-    // The design's tab order; hidden controls and the panel take no focus.
+    // Tab goes Sair, OK, field, tone selector; hidden controls and the panel
+    // take no focus.
     Panel1->setFocusPolicy(Qt::NoFocus);
     const QList<QWidget *> ordem = {cmdSair, optOnOff, RadioButton1, txtAjuste, BitBtn1, Edit1, ovCB_Toque};
     for (int i = 1; i < ordem.size(); ++i)
@@ -356,7 +357,7 @@ bool TovF_Principal::event(QEvent *event)
         QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
         // Where no activation comes (no window manager, or one that leaves
         // the focus with the user), the window once drawn reads the saved
-        // time all the same, or OK would overwrite it with the design's.
+        // time all the same, or OK would overwrite it with the field's 18:00.
         QTimer::singleShot(500, this, &TovF_Principal::PrimeiraAtivacao);
     }
     if (event->type() == QEvent::WindowActivate)

@@ -23,10 +23,10 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
         {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
         {QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow")},
     };
-    for (const auto &[design, installed] : faces)
-        if (!QFontDatabase::hasFamily(design))
-            QFont::insertSubstitution(design, installed);
-    // The controls' default face, as on the original platform; it also spares
+    for (const auto &[wanted, installed] : faces)
+        if (!QFontDatabase::hasFamily(wanted))
+            QFont::insertSubstitution(wanted, installed);
+    // The window's own face is every control's default; it also spares
     // loading the desktop's default face as well at start-up.
     QFont controls(QFont::substitute(QStringLiteral("MS Sans Serif")));
     controls.setPixelSize(11);

@@ -1,9 +1,9 @@
 #pragma once
 #include <QProxyStyle>
 
-// The original platform drew a combo box's drop-down button about 15 pixels
-// wide; Qt's styles take 19 or more, which leaves no room for even "01" in a
-// 37-pixel box. This style narrows the button and widens the text field.
+// Qt's styles give a combo box's drop-down button 19 pixels or more, which
+// leaves no room for even "01" in the tone selector's 37-pixel box. This
+// style narrows the button and widens the text field.
 class NarrowComboStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

@@ -422,8 +422,8 @@ private slots:
         QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
                                                            .arg(frame.x()).arg(frame.y())
                                                            .arg(frame.width()).arg(frame.height())));
-        // Moved in no further than a frame of the designed outer size needs,
-        // and kept at the designed top.
+        // Moved in no further than the window's 384-pixel outer width needs,
+        // and kept at its top of 14.
         QCOMPARE(frame.left(), available.right() + 1 - 384);
         QCOMPARE(frame.top(), 14);
     }

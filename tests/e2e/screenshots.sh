@@ -13,7 +13,7 @@ wait_main_window 20
 wait_for 10 "the main window to be the active window" is_active
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
 client_geometry "$WID" || fail "xwininfo on window $WID"
-# Past the first tick, so the clock shows the time rather than its design text.
+# Past the first tick, so the clock shows the time rather than its initial text.
 clock_moved
 wait_for 5 "the first clock tick" clock_moved
 # The pointer off the window, so nothing shows hovered.

@@ -14,7 +14,7 @@ T0=$(date +%s%N)
 start_ponto '@2026-12-22 17:29:50 x10'
 wait_main_window 20
 
-# Placed where designed: frame at (622, 14), client area 376 x 194.
+# Placed at its place: frame at (622, 14), client area 376 x 194.
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
 client_geometry "$WID" || fail "xwininfo on window $WID"
 [ "$CW"x"$CH" = 376x194 ] || fail "client area is ${CW}x$CH, not 376x194"

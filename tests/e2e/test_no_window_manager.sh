@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With no window manager nothing ever activates, maximises or raises the
 # window: the saved time is restored all the same, once, so OK saves it and
-# not the design's 18:00; at the departure time the window covers the screen
+# not the field's initial 18:00; at the departure time the window covers the screen
 # by itself, stays above a window mapped over it, and "Sair" ends it.
 source "$(dirname "$0")/lib.sh"
 
