@@ -34,7 +34,7 @@ struct AlsaSpeaker::State {
 
     void Run();
     void OpenDevice();
-    bool Play(const std::vector<int16_t> &samples);
+    void Play(const std::vector<int16_t> &samples); // a failure closes the device
 };
 
 AlsaSpeaker::AlsaSpeaker() : state_(std::make_shared<State>())
@@ -103,8 +103,8 @@ void AlsaSpeaker::State::Run()
         } else {
             const std::vector<int16_t> samples = std::move(tone);
             lock.unlock();
-            const bool heard = pcm && Play(samples);
-            (void)heard;
+            if (pcm)
+                Play(samples);
             lock.lock();
             hasTone = false;
             played = handedOver;
@@ -150,7 +150,7 @@ void AlsaSpeaker::State::OpenDevice()
     problem = why;
 }
 
-bool AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
+void AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
 {
     // The whole tone is handed over at once, so the buffer fills and the
     // stream starts in the first write, without waiting for a threshold.
@@ -175,11 +175,10 @@ bool AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
         err = alsa->pcm_prepare(pcm);
     }
     if (err >= 0)
-        return true;
+        return;
 
     alsa->pcm_close(pcm);
     std::lock_guard<std::mutex> guard(mutex);
     pcm = nullptr;
     problem = "erro " + std::to_string(-err) + " do ALSA";
-    return false;
 }

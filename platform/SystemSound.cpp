@@ -39,20 +39,13 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     const auto end = steady_clock::now() + milliseconds(duration);
     if (duration == 0)
         return;
-    if (speaker_.Start(SynthesizeTone(frequency, duration, Rate))) {
-        const bool heard = WaitDrawn([this](milliseconds slice) { return speaker_.WaitPlayed(slice); }, end + Slack);
-        if (heard && speaker_.Problem().empty()) {
-            // A device that takes samples faster than it plays them must
-            // not speed the ringing up.
-            WaitDrawn(Sleep, end);
-            return;
-        }
-        if (!heard)
-            TellMute("o dispositivo não responde");
-    }
+    if (speaker_.Start(SynthesizeTone(frequency, duration, Rate)) &&
+        !WaitDrawn([this](milliseconds slice) { return speaker_.WaitPlayed(slice); }, end + Slack))
+        TellMute("o dispositivo não responde");
     // Without a device (none when opened, failed since, or stuck) the tone
-    // still takes its time, so the ringing keeps its rhythm. The device is
-    // not opened again: a retry could stall on a broken sound server; one
+    // still takes its time, so the ringing keeps its rhythm; so it does on a
+    // device that takes samples faster than it plays them. The device is not
+    // opened again: a retry could stall on a broken sound server; one
     // plugged in later is heard from the next start.
     TellMute(speaker_.Problem());
     WaitDrawn(Sleep, end);
