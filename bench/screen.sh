@@ -101,19 +101,30 @@ alarm_ponto() {
             click_client "$WID" 263 131 >/dev/null 2>&1
             soft_wait 300 eval '[ "$(stat -c %i "$file")" != "$inode" ]'
         done
-        local left=$((due - $(now_ms)))
         if ! printf '%s\r\n' "$HHMM" | cmp -s - "$file"; then
             log "ponto: OK did not save $HHMM"; rc=1
-        elif [ "$left" -lt "$MIN_LEFT_MS" ]; then
-            log "ponto: armed only $left ms before the departure"; rc=2
-        elif [ "${2:-1}" = 1 ]; then
-            watch ponto "$WID" "$due"
         else
-            sleep $(((left + 1500) / 1000))
+            await_departure ponto "$WID" "$due" "${2:-1}" || rc=$?
         fi
     fi
     end_pid "$PONTO_PID"
     return $rc
+}
+
+# await_departure <side> <window> <due> <count 0|1>: watches the takeover,
+# or only lets it pass; status 2 when the side was ready too late to count.
+await_departure() {
+    local left=$(($3 - $(now_ms)))
+    if [ "$left" -lt "$MIN_LEFT_MS" ]; then
+        log "$1: ready only $left ms before the departure"
+        return 2
+    fi
+    if [ "$4" = 1 ]; then
+        watch "$1" "$2" "$3"
+    else
+        sleep $(((left + 1500) / 1000))
+    fi
+    return 0
 }
 
 # alarm_bare [count 0|1]: the bare window, aimed at the second BARE_LEAD_MS ahead.
@@ -130,14 +141,7 @@ alarm_bare() {
     else
         bare_window
         soft_wait 3000 is_active "$w" || log "bare: window $w never became active"
-        local left=$((due - $(now_ms)))
-        if [ "$left" -lt "$MIN_LEFT_MS" ]; then
-            log "bare: ready only $left ms before the departure"; rc=2
-        elif [ "${1:-1}" = 1 ]; then
-            watch bare "$w" "$due"
-        else
-            sleep $(((left + 1500) / 1000))
-        fi
+        await_departure bare "$w" "$due" "${1:-1}" || rc=$?
     fi
     end_pid "$pid"
     return $rc
