@@ -63,7 +63,7 @@ QString Application::TitleFromFileName(const QString &fileName)
     return base.left(1).toUpper() + base.mid(1).toLower();
 }
 
-QString Application::Title() const { return TitleFromFileName(applicationFilePath()); }
+QString Application::Title() { return TitleFromFileName(applicationFilePath()); }
 
 void RunHandler(const std::function<void()> &handler)
 {

@@ -20,7 +20,9 @@ public:
     // Taken from the executable's name: the part before its first dot,
     // lower-cased after the first letter ("ponto" gives "Ponto").
     static QString TitleFromFileName(const QString &fileName);
-    QString Title() const;
+    static QString Title();
+    // Where errors are shown; the window's masked field shows its refusal there.
+    ErrorDisplay &errorDisplay() const { return *display_; }
 
 private:
     ErrorDisplay *display_;
