@@ -172,11 +172,13 @@ void TovF_Principal::CriarComponentes()
     Label2->move(184, 350);
     Label2->setVisible(false);
 
-    Edit1 = new MaskEdit(sound_, this);
+    // The field shows its refusal where the program shows every error.
+    auto *application = qobject_cast<Application *>(QCoreApplication::instance());
+    Edit1 = new MaskEdit(sound_, application->errorDisplay(), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(64, 120, 41, 21);
     Edit1->setFont(Negrito8());
-    Edit1->SetText(QStringLiteral("18:00"));
+    Edit1->setMaskedText(QStringLiteral("18:00"));
 
     ovCB_Toque = new QComboBox(this);
     ovCB_Toque->setObjectName(QStringLiteral("ovCB_Toque"));
@@ -326,11 +328,11 @@ void TovF_Principal::resizeEvent(QResizeEvent *event)
 
 void TovF_Principal::BitBtn1Click()
 {
-    StrToTime(Edit1->Text());
+    StrToTime(Edit1->maskedText());
     AlarmeLigado = 1;
     // Armed: the speaker gets ready now, not at the first tone.
     sound_.Preparar();
-    const QString texto = Edit1->Text();
+    const QString texto = Edit1->maskedText();
     try {
         GravarHora(arquivoHora_, texto);
         LerHora(arquivoHora_, [this](const QString &lida) { txtAjuste->setText(lida); });
@@ -346,7 +348,7 @@ void TovF_Principal::FormActivate()
 {
     LerHora(arquivoHora_, [this](const QString &lida) {
         txtAjuste->setText(lida);
-        Edit1->SetText(lida);
+        Edit1->setMaskedText(lida);
     });
 }
 

@@ -116,7 +116,7 @@ private slots:
         QTest::keyClick(day.w->Edit1, Qt::Key_Delete); // the optional hour digit stays blank
         QTest::keyClick(day.w->Edit1, Qt::Key_Right);
         QTest::keyClicks(day.w->Edit1, QStringLiteral("805"));
-        QCOMPARE(day.w->Edit1->Text(), QStringLiteral(" 8:05"));
+        QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral(" 8:05"));
         day.ClickOk();
         QCOMPARE(day.Errors(), QStringList());
         QCOMPARE(day.Saved(), QByteArray(" 8:05\r\n"));
@@ -179,7 +179,7 @@ private slots:
         Day day(content);
         QCOMPARE(day.Errors(), QStringList());
         QCOMPARE(day.w->txtAjuste->text(), alarmText);
-        QCOMPARE(day.w->Edit1->Text(), field);
+        QCOMPARE(day.w->Edit1->maskedText(), field);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
         QVERIFY(!day.RingsAt(23, 59, 59));
     }
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(day.Errors().size(), 1);
         QVERIFY2(day.Errors().first().contains(QStringLiteral("pasta")), qPrintable(day.Errors().first()));
         QVERIFY(day.Errors().first().contains(day.folder));
-        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("18:00"));
+        QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral("18:00"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("14:15:00"));
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
         // The window stays usable and the clock runs.
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         day.w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(day.w.get()));
-        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("09:15"));
+        QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral("09:15"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("09:15"));
     }
 
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(day.RingsAt(10, 0, 1));
         QTRY_VERIFY(day.w->isMaximized());
         QVERIFY(QTest::qWaitForWindowActive(day.w.get()));
-        QCOMPARE(day.w->Edit1->Text(), QStringLiteral("10:00"));
+        QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral("10:00"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("10:00"));
     }
 };

@@ -3,27 +3,45 @@
 #include "support/RecordingErrorDisplay.h"
 #include "support/RecordingSound.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTestEventList>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
 using Call = RecordingSound::Call;
 
-const QString Refusal = QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações.");
+const QString refusal = QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações.");
+
+// Records, with each message, how many sounds had played before it.
+struct OrderedErrorDisplay : RecordingErrorDisplay {
+    explicit OrderedErrorDisplay(const RecordingSound &sound) : sound(sound) {}
+    void Show(const QString &title, const QString &text) override
+    {
+        soundsBefore.append(sound.calls.size());
+        RecordingErrorDisplay::Show(title, text);
+    }
+    const RecordingSound &sound;
+    QList<int> soundsBefore;
+};
 
 // A line edit, the field and a button, in tab order, in an active window.
 struct Form {
     RecordingSound sound;
+    OrderedErrorDisplay errors{sound};
     QWidget window;
     QLineEdit *other = new QLineEdit;
-    MaskEdit *field = new MaskEdit(sound);
+    MaskEdit *field = new MaskEdit(sound, errors);
     QPushButton *ok = new QPushButton(QStringLiteral("OK"));
 
     Form()
@@ -38,7 +56,7 @@ struct Form {
 };
 
 // Keys as text: plain characters are typed, <Name> is a named key.
-QTestEventList Keys(const QString &script)
+QTestEventList keyScript(const QString &script)
 {
     static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> named = {
         {QStringLiteral("Home"), {Qt::Key_Home, Qt::NoModifier}},
@@ -66,27 +84,77 @@ QTestEventList Keys(const QString &script)
     return list;
 }
 
-QString Shown(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
+QString asShown(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
+
+// A point in the field that puts the cursor at `position`: the middle of the
+// stretch of x that maps there.
+QPoint pointAt(MaskEdit *field, int position)
+{
+    const int y = field->height() / 2;
+    QList<int> xs;
+    for (int x = 0; x < field->width(); ++x)
+        if (field->cursorPositionAt(QPoint(x, y)) == position)
+            xs.append(x);
+    return xs.isEmpty() ? QPoint(-1, -1) : QPoint(xs.at(xs.size() / 2), y);
+}
+
+// Drags `mime` onto the field at `at` and drops it there, as the window
+// system's drag delivers it; returns the drop, or nullptr when the drag was
+// turned away on entering.
+std::unique_ptr<QDropEvent> dragAndDrop(MaskEdit *field, const QMimeData *mime, QPoint at, Qt::DropActions actions)
+{
+    QDragEnterEvent enter(at, actions, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    if (!enter.isAccepted())
+        return nullptr;
+    QDragMoveEvent move(at, actions, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    auto drop = std::make_unique<QDropEvent>(QPointF(at), actions, mime, Qt::LeftButton, Qt::NoModifier);
+    drop->setDropAction(enter.dropAction());
+    QApplication::sendEvent(field, drop.get());
+    return drop;
+}
 
 enum Leave { Tab, Backtab, Enter, Return, Click, ClickThroughWindow, ClickOtherEdit, DoubleClick };
+enum Paste { CtrlV, ShiftInsert, MiddleClick, Drop };
+
+// QLineEdit's editing calls are out of the field's interface.
+#define PONTO_CALLABLE(name, call)                                                                                     \
+    template <class T, class = void> struct name : std::false_type {};                                                 \
+    template <class T> struct name<T, std::void_t<decltype(std::declval<T &>().call)>> : std::true_type {};
+PONTO_CALLABLE(CanSetText, setText(QString()))
+PONTO_CALLABLE(CanInsert, insert(QString()))
+PONTO_CALLABLE(CanPaste, paste())
+PONTO_CALLABLE(CanReadText, text())
+static_assert(CanSetText<QLineEdit>::value && !CanSetText<MaskEdit>::value);
+static_assert(CanInsert<QLineEdit>::value && !CanInsert<MaskEdit>::value);
+static_assert(CanPaste<QLineEdit>::value && !CanPaste<MaskEdit>::value);
+static_assert(CanReadText<QLineEdit>::value && !CanReadText<MaskEdit>::value);
 
 } // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Paste)
 
 class TestMaskEdit : public QObject {
     Q_OBJECT
 public:
-    explicit TestMaskEdit(RecordingErrorDisplay &display) : display_(display) {}
+    // `appErrors` is the application's own display: the field shows its
+    // refusal through the one it was given, nothing reaches this one.
+    explicit TestMaskEdit(RecordingErrorDisplay &appErrors) : appErrors_(appErrors) {}
 
 private slots:
     void init()
     {
         form_ = std::make_unique<Form>();
         QVERIFY(QTest::qWaitForWindowActive(&form_->window));
-        display_.shown.clear();
+        appErrors_.shown.clear();
     }
-    void cleanup() { form_.reset(); }
+    void cleanup()
+    {
+        form_.reset();
+        QVERIFY(appErrors_.shown.isEmpty());
+    }
 
     void programTextIsLaidOut_data()
     {
@@ -109,10 +177,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QFETCH(bool, complete);
-        form_->field->SetText(text);
-        QCOMPARE(form_->field->Text(), expected);
-        QCOMPARE(form_->field->displayText(), Shown(expected));
-        QCOMPARE(form_->field->IsComplete(), complete);
+        form_->field->setMaskedText(text);
+        QCOMPARE(form_->field->maskedText(), expected);
+        QCOMPARE(form_->field->displayText(), asShown(expected));
+        QCOMPARE(form_->field->isComplete(), complete);
     }
 
     void typing_data()
@@ -145,14 +213,14 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, expected);
         MaskEdit *field = form_->field;
-        field->SetText(start);
+        field->setMaskedText(start);
         field->setFocus(Qt::OtherFocusReason);
-        Keys(keys).simulate(field);
-        QCOMPARE(field->Text(), expected);
-        QCOMPARE(field->displayText(), Shown(expected));
+        keyScript(keys).simulate(field);
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(field->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QVERIFY(form_->sound.calls.isEmpty());
-        QVERIFY(display_.shown.isEmpty());
+        QVERIFY(form_->errors.shown.isEmpty());
     }
 
     void incompleteEditIsRefused_data()
@@ -182,25 +250,27 @@ private slots:
         QFETCH(int, gap);
         QFETCH(int, attempts);
         MaskEdit *field = form_->field;
-        field->SetText(start);
+        field->setMaskedText(start);
         field->setFocus(Qt::OtherFocusReason);
-        Keys(keys).simulate(field);
-        const QString edited = field->Text();
+        keyScript(keys).simulate(field);
+        const QString edited = field->maskedText();
         QSignalSpy clicked(form_->ok, &QPushButton::clicked);
 
-        LeaveBy(leave);
+        leaveBy(leave);
         QCoreApplication::processEvents();
 
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->cursorPosition(), gap);
         QVERIFY(!field->hasSelectedText());
-        QCOMPARE(field->Text(), edited);
+        QCOMPARE(field->maskedText(), edited);
         QCOMPARE(form_->sound.calls.size(), attempts);
         for (const Call &call : form_->sound.calls)
             QVERIFY(call == (Call{Call::MessageBeep, 0, 0, 0}));
-        QCOMPARE(display_.shown.size(), attempts);
-        for (const auto &shown : display_.shown)
-            QCOMPARE(shown, qMakePair(App()->Title(), Refusal));
+        QCOMPARE(form_->errors.shown.size(), attempts);
+        for (const auto &shown : form_->errors.shown)
+            QCOMPARE(shown, qMakePair(Application::Title(), refusal));
+        for (int i = 0; i < attempts; ++i)
+            QCOMPARE(form_->errors.soundsBefore.at(i), i + 1); // the sound comes before its message
         QCOMPARE(clicked.count(), 0);
     }
 
@@ -220,41 +290,41 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(bool, refusedFirst);
         MaskEdit *field = form_->field;
-        field->SetText(start);
-        const QString before = field->Text();
+        field->setMaskedText(start);
+        const QString before = field->maskedText();
         field->setFocus(Qt::OtherFocusReason);
-        Keys(keys).simulate(field);
+        keyScript(keys).simulate(field);
         if (refusedFirst) {
             QTest::keyClick(field, Qt::Key_Tab);
-            QCOMPARE(display_.shown.size(), 1);
-            display_.shown.clear();
+            QCOMPARE(form_->errors.shown.size(), 1);
+            form_->errors.shown.clear();
             form_->sound.calls.clear();
         }
 
         QTest::keyClick(field, Qt::Key_Escape);
-        QCOMPARE(field->Text(), before);
-        QCOMPARE(field->displayText(), Shown(before));
+        QCOMPARE(field->maskedText(), before);
+        QCOMPARE(field->displayText(), asShown(before));
 
         // Restored is unedited: leaving is no longer refused, even blank.
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form_->ok);
-        QVERIFY(display_.shown.isEmpty());
+        QVERIFY(form_->errors.shown.isEmpty());
         QVERIFY(form_->sound.calls.isEmpty());
     }
 
     void escapeRestoresLastAcceptedText()
     {
         MaskEdit *field = form_->field;
-        field->SetText(QStringLiteral("18:00"));
+        field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
-        Keys(QStringLiteral("<SelAll>1730")).simulate(field);
+        keyScript(QStringLiteral("<SelAll>1730")).simulate(field);
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form_->ok);
 
         QTest::mouseClick(field, Qt::LeftButton);
-        Keys(QStringLiteral("<End><BS>")).simulate(field);
+        keyScript(QStringLiteral("<End><BS>")).simulate(field);
         QTest::keyClick(field, Qt::Key_Escape);
-        QCOMPARE(field->Text(), QStringLiteral("17:30"));
+        QCOMPARE(field->maskedText(), QStringLiteral("17:30"));
     }
 
     void escapeWithoutEditGoesOn()
@@ -285,19 +355,19 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(Leave, leave);
         MaskEdit *field = form_->field;
-        field->SetText(QStringLiteral("18:00"));
+        field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
-        Keys(keys).simulate(field);
+        keyScript(keys).simulate(field);
         QSignalSpy clicked(form_->ok, &QPushButton::clicked);
 
-        LeaveBy(leave);
+        leaveBy(leave);
         QCoreApplication::processEvents();
 
-        QCOMPARE(field->Text(), expected);
-        QCOMPARE(QApplication::focusWidget(), LeftFor(leave));
-        QCOMPARE(clicked.count(), ClicksFor(leave));
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(QApplication::focusWidget(), focusAfter(leave));
+        QCOMPARE(clicked.count(), clicksFor(leave));
         QVERIFY(form_->sound.calls.isEmpty());
-        QVERIFY(display_.shown.isEmpty());
+        QVERIFY(form_->errors.shown.isEmpty());
     }
 
     void programTextIsNoEdit_data()
@@ -319,25 +389,25 @@ private slots:
         QFETCH(Leave, leave);
         MaskEdit *field = form_->field;
         field->setFocus(Qt::OtherFocusReason);
-        Keys(keys).simulate(field);
-        field->SetText(text);
+        keyScript(keys).simulate(field);
+        field->setMaskedText(text);
         QSignalSpy clicked(form_->ok, &QPushButton::clicked);
 
-        LeaveBy(leave);
+        leaveBy(leave);
         QCoreApplication::processEvents();
 
-        QCOMPARE(QApplication::focusWidget(), LeftFor(leave));
-        QCOMPARE(clicked.count(), ClicksFor(leave));
+        QCOMPARE(QApplication::focusWidget(), focusAfter(leave));
+        QCOMPARE(clicked.count(), clicksFor(leave));
         QVERIFY(form_->sound.calls.isEmpty());
-        QVERIFY(display_.shown.isEmpty());
+        QVERIFY(form_->errors.shown.isEmpty());
     }
 
     void otherWindowTakingFocusIsNoLeave()
     {
         MaskEdit *field = form_->field;
-        field->SetText(QStringLiteral("18:00"));
+        field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
-        Keys(QStringLiteral("<End><BS>")).simulate(field);
+        keyScript(QStringLiteral("<End><BS>")).simulate(field);
 
         {
             QWidget box;
@@ -345,7 +415,7 @@ private slots:
             box.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&box));
             QCoreApplication::processEvents();
-            QVERIFY(display_.shown.isEmpty());
+            QVERIFY(form_->errors.shown.isEmpty());
             QVERIFY(form_->sound.calls.isEmpty());
         }
         form_->window.activateWindow();
@@ -355,14 +425,260 @@ private slots:
         // The edit is still under way.
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(display_.shown.size(), 1);
+        QCOMPARE(form_->errors.shown.size(), 1);
         QCOMPARE(form_->sound.calls.size(), 1);
     }
 
-private:
-    static Application *App() { return qobject_cast<Application *>(QCoreApplication::instance()); }
+    void pasting_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        // A whole time replaces the field wherever the cursor is.
+        QTest::newRow("time, cursor at the end") << "18:00" << "<End>" << "17:45" << "17:45";
+        QTest::newRow("time, cursor in the minutes") << "18:00" << "<End><Left>" << "17:45" << "17:45";
+        QTest::newRow("time without ':'") << "18:00" << "<Home>" << "1745" << "17:45";
+        QTest::newRow("one-digit hour with its blank") << "18:00" << "<Home>" << " 8:30" << " 8:30";
+        QTest::newRow("one-digit hour, right-aligned") << "18:00" << "<SelAll>" << "8:30" << " 8:30";
+        QTest::newRow("three digits: one-digit hour") << "  :  " << "<Home>" << "830" << " 8:30";
+        QTest::newRow("line break and blanks around") << "18:00" << "<SelAll>" << "\t17:45\n" << "17:45";
+        QTest::newRow("no check of the values") << "18:00" << "<Home>" << "99:99" << "99:99";
+        // Anything else is typed at the cursor, or over the selection.
+        QTest::newRow("minutes alone, at the minutes") << "18:00" << "<End><Left><Left>" << "45" << "18:45";
+        QTest::newRow("one digit overwrites") << "18:00" << "<Home>" << "7" << "78:00";
+        QTest::newRow("over a selection, the rest blank") << "18:30" << "<Home><Right><ShiftEnd>" << "9" << "19:  ";
+        QTest::newRow("no digits: nothing changes") << "18:00" << "<SelAll>" << "abc" << "18:00";
+        QTest::newRow("empty: nothing changes") << "18:00" << "<SelAll>" << "" << "18:00";
+        QTest::newRow("long digits: cut at the end") << "  :  " << "<Home>" << "123456789" << "12:34";
+        QTest::newRow("seconds dropped past the end") << "  :  " << "<Home>" << "17:45:30" << "17:45";
+        QTest::newRow("digits out of a sentence") << "18:00" << "<Home>" << "saída 17h45 hoje" << "17:45";
+        QTest::newRow("two times: the first fills it") << "  :  " << "<Home>" << "17:45 ou 18:00" << "17:45";
+    }
+    void pasting()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        MaskEdit *field = form_->field;
+        field->setMaskedText(start);
+        field->setFocus(Qt::OtherFocusReason);
+        keyScript(keys).simulate(field);
+        QGuiApplication::clipboard()->setText(pasted);
 
-    void LeaveBy(Leave leave)
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+    }
+
+    // Every way text is pasted or dropped lands in the positions the same
+    // way, and what the field shows is what it holds. A paste that leaves a
+    // gap is an edit like typing: leaving is refused.
+    void pasteRoutes_data()
+    {
+        QTest::addColumn<Paste>("route");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("refused");
+        const QList<QPair<Paste, const char *>> routes = {
+            {CtrlV, "ctrl+v"}, {ShiftInsert, "shift+insert"}, {MiddleClick, "middle click"}, {Drop, "drop"}};
+        for (const auto &[route, name] : routes) {
+            const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", name, what) << route; };
+            row("time from the minutes") << "18:00" << 3 << "07:15" << "07:15" << false;
+            row("one-digit hour") << "18:00" << 0 << " 8:30" << " 8:30" << false;
+            row("minutes typed at the cursor") << "18:00" << 3 << "45" << "18:45" << false;
+            row("long text cut at the end") << "18:00" << 3 << "0718:00" << "18:07" << false;
+            row("letters: nothing") << "18:00" << 1 << "abc" << "18:00" << false;
+            row("leaves a gap") << "  :  " << 3 << "4" << "  :4 " << true;
+        }
+    }
+    void pasteRoutes()
+    {
+        QFETCH(Paste, route);
+        QFETCH(QString, start);
+        QFETCH(int, at);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        QFETCH(bool, refused);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (route == MiddleClick && !clipboard->supportsSelection())
+            QSKIP("this platform has no X selection");
+        MaskEdit *field = form_->field;
+        field->setMaskedText(start);
+        field->setFocus(Qt::OtherFocusReason);
+        const QPoint point = pointAt(field, at);
+        QVERIFY(point.x() >= 0);
+
+        switch (route) {
+        case CtrlV:
+        case ShiftInsert:
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, point);
+            QCOMPARE(field->cursorPosition(), at);
+            clipboard->setText(pasted);
+            if (route == CtrlV)
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            else
+                QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case MiddleClick:
+            clipboard->setText(QStringLiteral("not this"));
+            clipboard->setText(pasted, QClipboard::Selection);
+            QTest::mouseClick(field, Qt::MiddleButton, Qt::NoModifier, point);
+            break;
+        case Drop: {
+            QMimeData mime;
+            mime.setText(pasted);
+            const auto drop = dragAndDrop(field, &mime, point, Qt::CopyAction | Qt::MoveAction);
+            QVERIFY(drop);
+            QVERIFY(drop->isAccepted());
+            QCOMPARE(drop->dropAction(), Qt::CopyAction); // the source keeps its text
+            break;
+        }
+        }
+
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), refused ? static_cast<QWidget *>(field) : form_->ok);
+        QCOMPARE(form_->errors.shown.size(), refused ? 1 : 0);
+        QCOMPARE(form_->sound.calls.size(), refused ? 1 : 0);
+    }
+
+    void dragIsTakenOnlyAsCopiedText_data()
+    {
+        QTest::addColumn<bool>("hasText");
+        QTest::addColumn<Qt::DropActions>("actions");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("text, copy or move") << true << Qt::DropActions(Qt::CopyAction | Qt::MoveAction) << true;
+        QTest::newRow("text, copy only") << true << Qt::DropActions(Qt::CopyAction) << true;
+        QTest::newRow("text, move only: the source would lose it") << true << Qt::DropActions(Qt::MoveAction) << false;
+        QTest::newRow("no text") << false << Qt::DropActions(Qt::CopyAction) << false;
+    }
+    void dragIsTakenOnlyAsCopiedText()
+    {
+        QFETCH(bool, hasText);
+        QFETCH(Qt::DropActions, actions);
+        QFETCH(bool, taken);
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QStringLiteral("18:00"));
+        QMimeData mime;
+        if (hasText)
+            mime.setText(QStringLiteral("1745"));
+        else
+            mime.setData(QStringLiteral("application/octet-stream"), QByteArrayLiteral("1745"));
+
+        const auto drop = dragAndDrop(field, &mime, pointAt(field, 0), actions);
+
+        QCOMPARE(bool(drop), taken);
+        QCOMPARE(field->maskedText(), taken ? QStringLiteral("17:45") : QStringLiteral("18:00"));
+        QCOMPARE(field->displayText(), asShown(field->maskedText()));
+    }
+
+    void dropTakesTheFocus()
+    {
+        // Else a gap dropped in would never be refused, and OK would save it.
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QString());
+        form_->other->setFocus(Qt::OtherFocusReason);
+        QMimeData mime;
+        mime.setText(QStringLiteral("4"));
+
+        QVERIFY(dragAndDrop(field, &mime, pointAt(field, 3), Qt::CopyAction));
+
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->maskedText(), QStringLiteral("  :4 "));
+        QTest::mouseClick(form_->ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(form_->errors.shown.size(), 1);
+    }
+
+    void inputMethodCommitIsTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("digits over a selection") << "<SelAll>" << "" << "1730" << "17:30";
+        QTest::newRow("typed, not pasted: no right-alignment") << "<SelAll>" << "" << "8:30" << "8 :30";
+        QTest::newRow("letters dropped") << "<Home>" << "" << "a7" << "78:00";
+        QTest::newRow("composing alone changes nothing") << "<SelAll>" << "17" << "" << "18:00";
+    }
+    void inputMethodCommitIsTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, preedit);
+        QFETCH(QString, commit);
+        QFETCH(QString, expected);
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QStringLiteral("18:00"));
+        field->setFocus(Qt::OtherFocusReason);
+        keyScript(keys).simulate(field);
+
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(field, &event);
+
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(field->displayText(), asShown(expected));
+    }
+
+    // Reached through a QLineEdit pointer (or by an accessibility client),
+    // QLineEdit's own editing cannot put into the field what it does not hold.
+    void lineEditCallsCannotBypass_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *call : {"setText", "setProperty text", "insert", "paste", "cut", "del", "backspace", "clear",
+                                 "undo after setText"})
+            QTest::newRow(call) << call;
+    }
+    void lineEditCallsCannotBypass()
+    {
+        QFETCH(QString, call);
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QStringLiteral("18:00"));
+        field->setFocus(Qt::OtherFocusReason);
+        QGuiApplication::clipboard()->setText(QStringLiteral("07"));
+        QLineEdit *line = field;
+        line->selectAll();
+        if (call == QLatin1String("setText"))
+            line->setText(QStringLiteral("0718:00"));
+        else if (call == QLatin1String("setProperty text"))
+            line->setProperty("text", QStringLiteral("07:15"));
+        else if (call == QLatin1String("insert"))
+            line->insert(QStringLiteral("07"));
+        else if (call == QLatin1String("paste"))
+            line->paste();
+        else if (call == QLatin1String("cut"))
+            line->cut();
+        else if (call == QLatin1String("del"))
+            line->del();
+        else if (call == QLatin1String("backspace"))
+            line->backspace();
+        else if (call == QLatin1String("clear"))
+            line->clear();
+        else if (call == QLatin1String("undo after setText")) {
+            line->setText(QStringLiteral("07:15"));
+            line->undo();
+        } else
+            QFAIL("unknown call");
+
+        QCOMPARE(field->maskedText(), QStringLiteral("18:00"));
+        QCOMPARE(field->displayText(), QStringLiteral("18:00"));
+        QCOMPARE(line->text(), QStringLiteral("18:00"));
+        // Nothing was edited: leaving is free.
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form_->ok);
+    }
+
+private:
+    void leaveBy(Leave leave)
     {
         QPushButton *ok = form_->ok;
         switch (leave) {
@@ -393,7 +709,7 @@ private:
     }
 
     // Where the focus lands when leaving is let through.
-    QWidget *LeftFor(Leave leave) const
+    QWidget *focusAfter(Leave leave) const
     {
         switch (leave) {
         case Backtab:
@@ -407,20 +723,20 @@ private:
         }
     }
 
-    static int ClicksFor(Leave leave)
+    static int clicksFor(Leave leave)
     {
         return leave == Click || leave == ClickThroughWindow ? 1 : leave == DoubleClick ? 2 : 0;
     }
 
-    RecordingErrorDisplay &display_;
+    RecordingErrorDisplay &appErrors_;
     std::unique_ptr<Form> form_;
 };
 
 int main(int argc, char **argv)
 {
-    RecordingErrorDisplay display;
-    Application app(argc, argv, &display);
-    TestMaskEdit test(display);
+    RecordingErrorDisplay appErrors;
+    Application app(argc, argv, &appErrors);
+    TestMaskEdit test(appErrors);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -396,7 +396,7 @@ private slots:
                             Qt::Key_Escape, Qt::Key_Down, Qt::Key_Enter})
             QTest::keyClick(QApplication::focusWidget(), key);
         QVERIFY(f.w->isVisible());
-        QCOMPARE(f.w->Edit1->Text(), QStringLiteral("18:00"));
+        QCOMPARE(f.w->Edit1->maskedText(), QStringLiteral("18:00"));
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("01"));
         QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("arqtxt.doc"))));
         QVERIFY(ShownErrors().shown.isEmpty());
