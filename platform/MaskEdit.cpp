@@ -45,10 +45,11 @@ QString blanked(QString positions, int start, int length)
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Hours and minutes as a time is written or copied: one or two hour digits,
-// the ':' or none, two minute digits, blanks or a line break around.
+// the ':' or none, two minute digits, blanks or a line break around. A "_"
+// before them is this field's own blank, copied out of it.
 const QRegularExpression &wholeTime()
 {
-    static const QRegularExpression time(QStringLiteral("^\\s*([0-9]{1,2}):?([0-9]{2})\\s*$"));
+    static const QRegularExpression time(QStringLiteral("^[\\s_]*([0-9]{1,2}):?([0-9]{2})\\s*$"));
     return time;
 }
 

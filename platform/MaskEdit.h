@@ -18,8 +18,8 @@ class Sound;
 //
 // A paste (Ctrl+V, Shift+Insert, the middle button's X selection) or a drop
 // that reads as one whole time, hours and minutes with or without the ':'
-// and blanks around ("17:45", "1745", " 8:30", "830"), replaces the field,
-// the hours right-aligned as in ' 8:30'. Any other text is typed at the
+// and blanks around ("17:45", "1745", " 8:30", "830", the field's own
+// "_8:30"), replaces the field, the hours right-aligned as in ' 8:30'. Any other text is typed at the
 // cursor, or over the selection, as the keys would type it.
 //
 // Leaving the field after an edit with a required position unfilled (focus

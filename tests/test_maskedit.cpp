@@ -442,6 +442,7 @@ private slots:
         QTest::newRow("one-digit hour with its blank") << "18:00" << "<Home>" << " 8:30" << " 8:30";
         QTest::newRow("one-digit hour, right-aligned") << "18:00" << "<SelAll>" << "8:30" << " 8:30";
         QTest::newRow("three digits: one-digit hour") << "  :  " << "<Home>" << "830" << " 8:30";
+        QTest::newRow("copied out of the field, '_' for the blank") << "18:00" << "<SelAll>" << "_8:30" << " 8:30";
         QTest::newRow("line break and blanks around") << "18:00" << "<SelAll>" << "\t17:45\n" << "17:45";
         QTest::newRow("no check of the values") << "18:00" << "<Home>" << "99:99" << "99:99";
         // Anything else is typed at the cursor, or over the selection.
@@ -472,6 +473,19 @@ private slots:
         QCOMPARE(field->maskedText(), expected);
         QCOMPARE(field->displayText(), asShown(expected));
         QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
+    }
+
+    void copiedTimePastesBack()
+    {
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QStringLiteral(" 8:30"));
+        field->setFocus(Qt::OtherFocusReason);
+        keyScript(QStringLiteral("<SelAll>")).simulate(field);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        field->setMaskedText(QStringLiteral("18:00"));
+
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->maskedText(), QStringLiteral(" 8:30"));
     }
 
     // Every way text is pasted or dropped lands in the positions the same
