@@ -66,11 +66,14 @@ const QString refusalMessage = QStringLiteral("Valor de entrada inválido. Use a
 MaskEdit::MaskEdit(Sound &sound, ErrorDisplay &errors, QWidget *parent)
     : QLineEdit(parent), sound_(sound), errors_(errors), positions_(laidOut(QString())), beforeEdit_(positions_)
 {
-    // Drops are typed into the positions; dragging text out would cut it
-    // from the shown text behind them.
+    // A drop goes into the positions as a paste does; dragging text out
+    // would cut it from the shown text behind them.
     setAcceptDrops(true);
     setDragEnabled(false);
+    // Keys come as keys: a text being composed has no place among five
+    // positions. A commit that arrives all the same is typed.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // What QLineEdit's own editing changes all the same is put back.
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::keepShownInStep);
     showPositions(0);
 }
