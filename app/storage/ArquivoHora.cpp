@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -109,8 +110,15 @@ Entry findEntry(const QByteArray &given)
         const QByteArray next(target.data(), length);
         entry.path = next.startsWith('/') ? next : entry.folderPath + '/' + next;
     }
-    if (entry.path != given)
+    if (entry.path != given) {
         entry.reachedFrom = given;
+        // Named in messages as the folder really is, without the link's "..".
+        if (char *real = ::realpath(entry.folderPath.constData(), nullptr)) {
+            entry.folderPath = real;
+            std::free(real);
+            entry.path = (entry.folderPath == "/" ? QByteArray() : entry.folderPath) + '/' + entry.name;
+        }
+    }
     return entry;
 }
 
