@@ -373,7 +373,7 @@ void writeInPlace(const Entry &entry, const QByteArray &bytes)
 {
     const int fd = ::openat(entry.folder.get(), entry.name.constData(), O_WRONLY | O_NOFOLLOW | openFlags);
     checkFileStep(fd >= 0, entry.path);
-    Descriptor file(fd);
+    Descriptor ArqTxt(fd);
     struct stat st {};
     checkFileStep(::fstat(fd, &st) == 0, entry.path);
     if (!S_ISREG(st.st_mode))
@@ -387,7 +387,7 @@ void writeInPlace(const Entry &entry, const QByteArray &bytes)
         checkFileStep(errno == EOPNOTSUPP || errno == ENOSYS || errno == EINTR, entry.path);
     writeAll(fd, bytes, 0, entry.path);
     checkFileStep(::ftruncate(fd, off_t(bytes.size())) == 0, entry.path);
-    syncFile(file, entry.path);
+    syncFile(ArqTxt, entry.path);
 }
 
 // Small bounded reads: the first line costs the same however big the file is.
@@ -480,7 +480,7 @@ FilePath CaminhoArquivoHora()
 // written, never the link replaced.
 void GravarHora(const FilePath &path, const QString &text)
 {
-    const QByteArray horaSalva = text.left(maxChars).toLatin1() + "\r\n";
+    const QByteArray HoraSalva = text.left(maxChars).toLatin1() + "\r\n";
 
     const Entry entry = findEntry(path.bytes());
     if (entry.exists) {
@@ -492,8 +492,8 @@ void GravarHora(const FilePath &path, const QString &text)
         if (::faccessat(entry.folder.get(), entry.name.constData(), W_OK, AT_EACCESS) != 0)
             raiseFileError(errno, entry.path);
     }
-    if (!replaceWhole(entry, horaSalva))
-        writeInPlace(entry, horaSalva);
+    if (!replaceWhole(entry, HoraSalva))
+        writeInPlace(entry, HoraSalva);
 }
 
 void LerHora(const FilePath &path, const std::function<void(const QString &)> &handOver)
@@ -507,14 +507,14 @@ void LerHora(const FilePath &path, const std::function<void(const QString &)> &h
         entry.refuseKind();
     const int fd = ::openat(entry.folder.get(), entry.name.constData(), O_RDONLY | O_NOFOLLOW | openFlags);
     checkFileStep(fd >= 0, entry.path);
-    Descriptor arqTxt(fd);
+    Descriptor ArqTxt(fd);
     struct stat st {};
     checkFileStep(::fstat(fd, &st) == 0, entry.path);
     if (!S_ISREG(st.st_mode)) // put there since it was looked at
         raiseNotRegularFile(entry.path, st.st_mode, entry.reachedFrom);
 
-    const QString horaSalva = QString::fromLatin1(FirstLineReader(fd, entry.path).read());
-    handOver(horaSalva);
+    const QString HoraSalva = QString::fromLatin1(FirstLineReader(fd, entry.path).read());
+    handOver(HoraSalva);
 
-    checkFileStep(arqTxt.close(), entry.path);
+    checkFileStep(ArqTxt.close(), entry.path);
 }
