@@ -390,6 +390,52 @@ private slots:
         QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
     }
 
+    // Two running copies of the program saving at once, one of them killed
+    // in the middle: a read never finds the file empty or half written, and
+    // the next save leaves nothing of theirs behind.
+    void secondCopyNeverEmptiesTheFile()
+    {
+        WriteBytes(file_, "17:30\r\n");
+        const auto saver = [&](const char *text) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (;;) {
+                    try {
+                        GravarHora(file_, QString::fromLatin1(text));
+                    } catch (const EInOutError &) {
+                        // what the other copy does to this one shows in the reads
+                    }
+                }
+            }
+            return pid;
+        };
+        const pid_t first = saver("09:15");
+        const pid_t second = saver("23:45");
+        const QStringList valid{QStringLiteral("17:30"), QStringLiteral("09:15"), QStringLiteral("23:45")};
+        QStringList seen;
+        for (int i = 0; i < 20000; ++i) {
+            QString handed;
+            LerHora(file_, [&](const QString &text) { handed = text; });
+            if (!valid.contains(handed)) {
+                seen << handed;
+                break;
+            }
+            if (i == 10000)
+                ::kill(first, SIGKILL);
+        }
+        ::kill(first, SIGKILL);
+        ::kill(second, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+        ::waitpid(second, nullptr, 0);
+        QCOMPARE(seen, QStringList());
+        QVERIFY(QList<QByteArray>({"09:15\r\n", "23:45\r\n"}).contains(ReadBytes(file_)));
+
+        GravarHora(file_, QStringLiteral("18:00"));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
+    }
+
     // Copies a crashed save left under the copies' names are cleared by the
     // next save; the copy of a save still running elsewhere (it holds its
     // lock), or a name with another link, is not.
