@@ -79,7 +79,7 @@ void Ligar(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Pri
 
 } // namespace
 
-TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, QString arquivoHora, QWidget *parent)
+TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath arquivoHora, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
       clock_(clock), sound_(sound), arquivoHora_(std::move(arquivoHora))
 {

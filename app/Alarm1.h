@@ -1,5 +1,7 @@
 #pragma once
 // The program's one window and its handlers.
+#include "app/storage/FilePath.h"
+
 #include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
@@ -20,7 +22,7 @@ class TovF_Principal : public QWidget {
 public:
     // `arquivoHora` is where the departure time is kept; the program passes
     // the fixed file, tests their own.
-    TovF_Principal(Clock &clock, Sound &sound, QString arquivoHora, QWidget *parent = nullptr);
+    TovF_Principal(Clock &clock, Sound &sound, FilePath arquivoHora, QWidget *parent = nullptr);
     ~TovF_Principal() override;
 
     QFrame *Panel1;
@@ -67,7 +69,7 @@ private:
 
     Clock &clock_;
     Sound &sound_;
-    const QString arquivoHora_;
+    const FilePath arquivoHora_;
     bool ativada_ = false;
     bool completa_ = false;
     QElapsedTimer teclasIgnoradas_; // valid while the keys of a burst are dropped

@@ -1,32 +1,46 @@
 #include "platform/FileErrors.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
-QString Shown(const QString &path)
+QString shown(const QByteArray &path)
 {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(QFile::decodeName(path));
 }
 
-QString FolderOf(const QString &path)
+QByteArray folderOf(const QByteArray &path)
 {
-    return Shown(QFileInfo(path).absolutePath());
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
 }
 
-QString Cause(int code, const QString &path)
+bool isFolder(const QByteArray &path)
 {
-    const QString file = Shown(path);
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString cause(int code, const QByteArray &path)
+{
+    if (path.isEmpty() && code == ENOENT)
+        return QStringLiteral("pasta pessoal do usuário não encontrada");
+    const QString file = shown(path);
     switch (code) {
     case ENOENT:
-        if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-            return QStringLiteral("pasta %1 não encontrada").arg(FolderOf(path));
+        if (!isFolder(folderOf(path)))
+            return QStringLiteral("pasta %1 não encontrada").arg(shown(folderOf(path)));
         return QStringLiteral("arquivo %1 não encontrado").arg(file);
     case ENOTDIR:
-        return QStringLiteral("pasta %1 não encontrada: parte do caminho não é uma pasta").arg(FolderOf(path));
+        return QStringLiteral("pasta %1 não encontrada: parte do caminho não é uma pasta").arg(shown(folderOf(path)));
     case EISDIR:
         return QStringLiteral("%1 é uma pasta").arg(file);
     case EACCES:
@@ -63,25 +77,73 @@ QString Cause(int code, const QString &path)
     }
 }
 
-QString WithCode(int code, const QString &cause) { return QStringLiteral("Erro de E/S %1: %2").arg(code).arg(cause); }
+QString kindOf(unsigned mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFIFO:
+        return QStringLiteral("um pipe nomeado (FIFO)");
+    case S_IFSOCK:
+        return QStringLiteral("um socket");
+    case S_IFCHR:
+        return QStringLiteral("um dispositivo de caracteres");
+    case S_IFBLK:
+        return QStringLiteral("um dispositivo de blocos");
+    case S_IFDIR:
+        return QStringLiteral("uma pasta");
+    case S_IFLNK:
+        return QStringLiteral("um link simbólico");
+    default:
+        return QStringLiteral("uma entrada de tipo desconhecido");
+    }
+}
+
+QString withCode(int code, const QString &cause) { return QStringLiteral("Erro de E/S %1: %2").arg(code).arg(cause); }
 
 } // namespace
 
-QString FileErrorMessage(int code, const QString &path) { return WithCode(code, Cause(code, path)); }
+QString fileErrorMessage(int code, const QByteArray &path) { return withCode(code, cause(code, path)); }
 
-void RaiseFileError(int code, const QString &path)
+void raiseFileError(int code, const QByteArray &path)
 {
-    throw EInOutError(code, FileErrorMessage(code, path));
+    throw EInOutError(code, fileErrorMessage(code, path));
 }
 
-void CheckFileStep(bool ok, const QString &path)
+void checkFileStep(bool ok, const QByteArray &path)
 {
     const int code = errno;
     if (!ok)
-        RaiseFileError(code, path);
+        raiseFileError(code, path);
 }
 
-void RaiseReadOnlyFile(const QString &path)
+void raiseReadOnlyFile(const QByteArray &path)
 {
-    throw EInOutError(EACCES, WithCode(EACCES, QStringLiteral("arquivo %1 somente leitura").arg(Shown(path))));
+    throw EInOutError(EACCES, withCode(EACCES, QStringLiteral("arquivo %1 somente leitura").arg(shown(path))));
+}
+
+void raiseNotRegularFile(const QByteArray &entry, unsigned mode, const QByteArray &reachedFrom)
+{
+    // A folder keeps the plain message it always had when it is the path itself.
+    if (S_ISDIR(mode) && reachedFrom.isEmpty())
+        raiseFileError(EISDIR, entry);
+    const int code = S_ISDIR(mode) ? EISDIR : EINVAL;
+    QString text = QStringLiteral("%1 é %2, não um arquivo comum").arg(shown(entry), kindOf(mode));
+    if (!reachedFrom.isEmpty())
+        text += QStringLiteral(" (apontado pelo link %1)").arg(shown(reachedFrom));
+    throw EInOutError(code, withCode(code, text));
+}
+
+void raiseFolderError(int code, const QByteArray &folder)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        throw EInOutError(code, withCode(code, QStringLiteral("acesso negado à pasta %1").arg(shown(folder))));
+    case ENOENT:
+        throw EInOutError(code, withCode(code, QStringLiteral("pasta %1 não encontrada").arg(shown(folder))));
+    case ENOTDIR:
+        throw EInOutError(code,
+            withCode(code, QStringLiteral("pasta %1 não encontrada: parte do caminho não é uma pasta").arg(shown(folder))));
+    default:
+        raiseFileError(code, folder);
+    }
 }

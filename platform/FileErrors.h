@@ -1,19 +1,29 @@
 #pragma once
 // Checked file input and output: a failed system call on a file becomes an
 // EInOutError carrying errno and a message that names the file and the cause.
+// Paths are the file system's own bytes; messages show them decoded.
 #include "platform/Errors.h"
 
+#include <QByteArray>
 #include <QString>
 
 // "Erro de E/S <code>: <cause naming path>". A missing file and a missing
 // folder both come as ENOENT; the folder is looked at to tell them apart.
-QString FileErrorMessage(int code, const QString &path);
+QString fileErrorMessage(int code, const QByteArray &path);
 
-[[noreturn]] void RaiseFileError(int code, const QString &path);
+[[noreturn]] void raiseFileError(int code, const QByteArray &path);
 
 // Raises for errno when the step on `path` failed (`ok` false).
-void CheckFileStep(bool ok, const QString &path);
+void checkFileStep(bool ok, const QByteArray &path);
 
 // An existing file the user marked read-only (no write bit in its mode): it is
 // refused as such for every user, root included.
-[[noreturn]] void RaiseReadOnlyFile(const QString &path);
+[[noreturn]] void raiseReadOnlyFile(const QByteArray &path);
+
+// `entry` is there but is no regular file (a pipe, a socket, a device, a
+// folder); `mode` is its st_mode. `reachedFrom` is the link that led to it,
+// empty when `entry` is the path itself.
+[[noreturn]] void raiseNotRegularFile(const QByteArray &entry, unsigned mode, const QByteArray &reachedFrom = {});
+
+// A step on the folder itself failed (creating a file in it, opening it).
+[[noreturn]] void raiseFolderError(int code, const QByteArray &folder);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +102,7 @@ enum class Before { NoFolder, NoFile, FolderAtPath, ReadOnlyFile };
 } // namespace
 
 Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 class TestStorage : public QObject {
     Q_OBJECT
@@ -118,13 +121,76 @@ private slots:
         QVERIFY(QDir().mkpath(folder_));
     }
 
-    void fixedPathUnderHome()
+    // The home as the system knows it, its bytes as they are.
+    void pathUnderHome_data()
     {
-        const QByteArray home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(root_.path()));
-        const QString path = CaminhoArquivoHora();
+        QTest::addColumn<std::optional<QByteArray>>("home");
+        QTest::addColumn<QByteArray>("expected"); // <pw>: the password database's home
+        QTest::newRow("HOME") << std::optional<QByteArray>("/casa/ana") << QByteArray("/casa/ana/ponto/arqtxt.doc");
+        QTest::newRow("trailing slash") << std::optional<QByteArray>("/casa/ana/") << QByteArray("/casa/ana/ponto/arqtxt.doc");
+        QTest::newRow("root folder") << std::optional<QByteArray>("/") << QByteArray("/ponto/arqtxt.doc");
+        QTest::newRow("not UTF-8 kept byte for byte")
+            << std::optional<QByteArray>("/casa/jos\xe9") << QByteArray("/casa/jos\xe9/ponto/arqtxt.doc");
+        QTest::newRow("unset") << std::optional<QByteArray>() << QByteArray("<pw>/ponto/arqtxt.doc");
+        QTest::newRow("empty") << std::optional<QByteArray>("") << QByteArray("<pw>/ponto/arqtxt.doc");
+        QTest::newRow("relative") << std::optional<QByteArray>("casa") << QByteArray("<pw>/ponto/arqtxt.doc");
+    }
+    void pathUnderHome()
+    {
+        QFETCH(std::optional<QByteArray>, home);
+        QFETCH(QByteArray, expected);
+        const passwd *user = ::getpwuid(::getuid());
+        QVERIFY(user && user->pw_dir);
+        QByteArray pw(user->pw_dir);
+        if (pw.endsWith('/'))
+            pw.chop(1);
+        expected.replace("<pw>", pw);
+
+        const QByteArray saved = qgetenv("HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("HOME");
+        if (home)
+            qputenv("HOME", *home);
+        else
+            qunsetenv("HOME");
+        const QByteArray path = CaminhoArquivoHora().bytes();
+        if (wasSet)
+            qputenv("HOME", saved);
+        else
+            qunsetenv("HOME");
+        QCOMPARE(path, expected);
+    }
+
+    // A home whose name is not valid text is still found, written and read.
+    void savesUnderHomeThatIsNotText()
+    {
+        const QByteArray home = QFile::encodeName(root_.path()) + "/jos\xe9";
+        QVERIFY(::mkdir(home.constData(), 0700) == 0);
+        QVERIFY(::mkdir((home + "/ponto").constData(), 0700) == 0);
+        // QDir cannot name this folder to remove it.
+        const auto removeHome = qScopeGuard([&] {
+            ::unlink((home + "/ponto/arqtxt.doc").constData());
+            ::rmdir((home + "/ponto").constData());
+            ::rmdir(home.constData());
+        });
+        const QByteArray saved = qgetenv("HOME");
         qputenv("HOME", home);
-        QCOMPARE(path, root_.path() + QStringLiteral("/ponto/arqtxt.doc"));
+        const FilePath path = CaminhoArquivoHora();
+        qputenv("HOME", saved);
+
+        GravarHora(path, QStringLiteral("18:00"));
+        struct stat st {};
+        QVERIFY(::stat((home + "/ponto/arqtxt.doc").constData(), &st) == 0);
+        QCOMPARE(qint64(st.st_size), qint64(7));
+        QString handed;
+        LerHora(path, [&](const QString &text) { handed = text; });
+        QCOMPARE(handed, QStringLiteral("18:00"));
+
+        // Gone, it is named as missing, shown with a mark for the odd byte.
+        QVERIFY(::unlink((home + "/ponto/arqtxt.doc").constData()) == 0);
+        const auto error = Failure([&] { LerHora(path, [](const QString &) {}); });
+        QVERIFY(error);
+        QCOMPARE(error->Message(),
+            QStringLiteral("Erro de E/S 2: arquivo %1/jos\uFFFD/ponto/arqtxt.doc não encontrado").arg(root_.path()));
     }
 
     void readsFirstLine_data()
@@ -299,8 +365,8 @@ private slots:
         QCOMPARE(Snapshot(root_.path()), previous);
     }
 
-    // A write killed halfway leaves its copy behind: the saved time survives,
-    // is what a read returns, and the next write clears the leftover.
+    // A write killed halfway: the saved time survives, is what a read
+    // returns, and the next write leaves nothing of it behind.
     void crashLeavesPreviousTime()
     {
         WriteBytes(file_, "17:30\r\n");
@@ -312,8 +378,6 @@ private slots:
         });
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
-        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-        QCOMPARE(QDir(folder_).entryList(all).size(), 2); // the file and the half-written copy
         QCOMPARE(ReadBytes(file_), QByteArray("17:30\r\n"));
 
         QString handed;
@@ -322,7 +386,92 @@ private slots:
 
         GravarHora(file_, QStringLiteral("18:00"));
         QCOMPARE(ReadBytes(file_), QByteArray("18:00\r\n"));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
+    }
+
+    // Two running copies of the program saving at once, one of them killed
+    // in the middle: a read never finds the file empty or half written, and
+    // the next save leaves nothing of theirs behind.
+    void secondCopyNeverEmptiesTheFile()
+    {
+        WriteBytes(file_, "17:30\r\n");
+        const auto saver = [&](const char *text) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (;;) {
+                    try {
+                        GravarHora(file_, QString::fromLatin1(text));
+                    } catch (const EInOutError &) {
+                        // what the other copy does to this one shows in the reads
+                    }
+                }
+            }
+            return pid;
+        };
+        const pid_t first = saver("09:15");
+        const pid_t second = saver("23:45");
+        const QStringList valid{QStringLiteral("17:30"), QStringLiteral("09:15"), QStringLiteral("23:45")};
+        QStringList seen;
+        for (int i = 0; i < 20000; ++i) {
+            QString handed;
+            LerHora(file_, [&](const QString &text) { handed = text; });
+            if (!valid.contains(handed)) {
+                seen << handed;
+                break;
+            }
+            if (i == 10000)
+                ::kill(first, SIGKILL);
+        }
+        ::kill(first, SIGKILL);
+        ::kill(second, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+        ::waitpid(second, nullptr, 0);
+        QCOMPARE(seen, QStringList());
+        QVERIFY(QList<QByteArray>({"09:15\r\n", "23:45\r\n"}).contains(ReadBytes(file_)));
+
+        GravarHora(file_, QStringLiteral("18:00"));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
+    }
+
+    // Copies a crashed save left under the copies' names are cleared by the
+    // next save; the copy of a save still running elsewhere (it holds its
+    // lock), or a name with another link, is not.
+    void staleCopies_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("left by a crash") << false << false << true;
+        QTest::newRow("save running elsewhere") << true << false << false;
+        QTest::newRow("another name of a file") << false << true << false;
+    }
+    void staleCopies()
+    {
+        QFETCH(bool, locked);
+        QFETCH(bool, linked);
+        QFETCH(bool, removed);
+        WriteBytes(file_, "17:30\r\n");
+        const QString copy = folder_ + QStringLiteral("/.arqtxt.doc.k3x9q0zz.tmp");
+        const QString other = root_.filePath(QStringLiteral("other.doc"));
+        if (linked) {
+            WriteBytes(other, "kept\n");
+            QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(copy).constData()) == 0);
+        } else {
+            WriteBytes(copy, "18:");
+        }
+        QFile holder(copy);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        if (locked)
+            QVERIFY(::flock(holder.handle(), LOCK_EX | LOCK_NB) == 0);
+
+        GravarHora(file_, QStringLiteral("18:00"));
+        QCOMPARE(ReadBytes(file_), QByteArray("18:00\r\n"));
+        QCOMPARE(!QFileInfo::exists(copy), removed);
+        if (linked)
+            QCOMPARE(ReadBytes(other), QByteArray("kept\n"));
     }
 };
 

@@ -1,0 +1,126 @@
+// A hostile entry at the departure-time file through the real window: the
+// start and OK show the refusal through the error display and the window, its
+// clock and its alarm go on.
+#include "app/Alarm1.h"
+#include "platform/MaskEdit.h"
+#include "platform/SecondTimer.h"
+#include "support/ManualClock.h"
+#include "support/RecordingSound.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Ends the test run when a step on the file never returns: the window's own
+// thread is the one stuck, so no timer of its could tell.
+class Watchdog {
+public:
+    Watchdog()
+        : thread_([this] {
+              for (int tenths = 0; tenths < 300 && !done_; ++tenths)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  std::fputs("FAIL: the window froze on the departure-time file\n", stderr);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+QStringList errors()
+{
+    QStringList texts;
+    for (const auto &shown : ShownErrors().shown)
+        texts << shown.second;
+    return texts;
+}
+
+} // namespace
+
+class TestStorageWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void hostileEntry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // <file> filled in
+        QTest::newRow("FIFO") << "fifo"
+                              << "Erro de E/S 22: <file> é um pipe nomeado (FIFO), não um arquivo comum";
+        QTest::newRow("link to /dev/null")
+            << "device"
+            << "Erro de E/S 22: /dev/null é um dispositivo de caracteres, não um arquivo comum (apontado pelo link "
+               "<file>)";
+        QTest::newRow("folder") << "folder" << "Erro de E/S 21: <file> é uma pasta";
+    }
+    void hostileEntry()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("ponto"));
+        const QString file = folder + QStringLiteral("/arqtxt.doc");
+        QVERIFY(QDir().mkpath(folder));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
+        else
+            QVERIFY(QDir().mkdir(file));
+        // The error display closes the message with a full stop.
+        message.replace(QLatin1String("<file>"), file) += QLatin1Char('.');
+        ShownErrors().shown.clear();
+
+        Watchdog watchdog;
+        ManualClock clock;
+        RecordingSound sound;
+        TovF_Principal w(clock, sound, file);
+        w.Timer1->setEnabled(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(errors(), QStringList{message});
+        QCOMPARE(w.Edit1->Text(), QStringLiteral("18:00"));
+
+        QTest::mouseClick(w.Edit1, Qt::LeftButton);
+        QTest::keyClick(w.Edit1, Qt::Key_Home);
+        QTest::keyClicks(w.Edit1, QStringLiteral("1730"));
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        QCOMPARE(errors(), (QStringList{message, message}));
+        QCOMPARE(w.alarmeLigado(), std::uint8_t(1));
+
+        clock.Set(10, 20, 30);
+        w.Timer1Timer();
+        QCOMPARE(w.Relogio->text(), QStringLiteral("10:20:30"));
+        QVERIFY(w.Label2->isHidden());
+        clock.Set(17, 30, 0, 1);
+        w.Timer1Timer();
+        QVERIFY(!w.Label2->isHidden()); // rings at the time just confirmed
+    }
+};
+
+PONTO_TEST_MAIN(TestStorageWindow)
+#include "test_storage_window.moc"
