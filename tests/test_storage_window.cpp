@@ -103,7 +103,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE(errors(), QStringList{message});
-        QCOMPARE(w.Edit1->Text(), QStringLiteral("18:00"));
+        QCOMPARE(w.Edit1->maskedText(), QStringLiteral("18:00"));
 
         QTest::mouseClick(w.Edit1, Qt::LeftButton);
         QTest::keyClick(w.Edit1, Qt::Key_Home);
