@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages one purpose needs; only what is missing.
-#   bash scripts/setup.sh [run|test|bench|fuzz]      (run unless told)
+#   bash scripts/setup.sh [run|package|test|bench|fuzz]   (run unless told)
 # run    build and start the program: compiler, CMake, Qt, ALSA and canberra
 #        headers, the fonts and the sound theme;
-# test   run's, and what the tests use: Xvfb, the window managers and
+# package  run's, and what `cpack -G DEB` uses: dpkg-dev and file;
+# test   package's, and what the tests use: Xvfb, the window managers and
 #        compositors, xdotool, ImageMagick, libfaketime, the validators and
 #        the package checker;
 # bench  test's, and what the measurements add: valgrind, the X11 and
@@ -24,19 +25,21 @@ test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
   openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
   kwin-wayland sway weston xwayland grim python3-dbus
-  desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin
+  desktop-file-utils appstream lintian librsvg2-bin
 )
+package_pkgs=(dpkg-dev file)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 
 purpose=${1:-run}
 case $purpose in
   run) pkgs=("${run_pkgs[@]}") ;;
-  test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-  bench) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  package) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) pkgs=("${run_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   *)
-    echo "usage: bash scripts/setup.sh [run|test|bench|fuzz]" >&2
+    echo "usage: bash scripts/setup.sh [run|package|test|bench|fuzz]" >&2
     exit 2
     ;;
 esac
