@@ -86,7 +86,8 @@ else
       *) fail "the changelog's newest entry '$entry' is not for version $version" ;;
     esac
     # lintian warns on stderr that it runs as root; its findings go to stdout.
-    if ! out=$(lintian --fail-on error,warning "$deb" 2>/dev/null); then
+    # It leaves scratch files in TMPDIR: the scratch folder takes them.
+    if ! out=$(TMPDIR=$prefix lintian --fail-on error,warning "$deb" 2>/dev/null); then
       fail "lintian finds errors or warnings in $(basename "$deb"):
 $out"
     fi
