@@ -31,11 +31,11 @@ SCREEN_WMS=${BENCH_SCREEN_WMS:-openbox xfwm4 metacity mutter kwin_x11 marco flux
 
 log() { printf '[bench %s] %s\n' "$(date +%T)" "$*" >&2; }
 
-bash "$REPO/scripts/setup.sh" || exit 1
+bash "$REPO/scripts/setup.sh" bench || exit 1
 if [ -f "$BUILD/CMakeCache.txt" ]; then
-    cmake -S "$REPO" -B "$BUILD" >/dev/null || exit 1
+    cmake -S "$REPO" -B "$BUILD" -DPONTO_BENCH=ON >/dev/null || exit 1
 else
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPONTO_BENCH=ON >/dev/null || exit 1
 fi
 log "building in $BUILD"
 cmake --build "$BUILD" -j"$(nproc)" --target bench_tools >"$BUILD/bench-build.log" 2>&1 ||

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, build, and start the program.
+# SPDX-License-Identifier: MIT
+# Set-up for running, build, and start the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh run
 exec ./build/app/ponto

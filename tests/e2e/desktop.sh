@@ -2,8 +2,8 @@
 # The alarm's takeover on one X11 window manager, in every situation of
 # situations.sh and on small screens: one ✔/✘ line per cell, and a failure
 # when any cell fails. Usage: bash desktop.sh <path-to-ponto> <window manager>
-# [cell...] (all cells unless named). Screenshots and logs of each cell stay
-# in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/<cell>/.
+# [cell...] (all cells unless named). Screenshots and logs of each failed
+# cell stay in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/<cell>/.
 if [ $# -lt 2 ]; then
     echo "usage: bash $0 <path-to-ponto> <window manager> [cell...]" >&2
     exit 2

@@ -18,14 +18,15 @@ if [ -z "${E2E_NAME:-}" ]; then
     E2E_NAME=${E2E_NAME#test_}
 fi
 E2E_WM=${E2E_WM:-openbox}
-# Screenshots and logs stay here after the run, for a look at a failure.
-# One folder per user: a run as root must not leave folders another user
-# cannot write. The user is taken once, before a script re-runs itself in a
-# user namespace where it has another id.
+# Screenshots and logs go here; they stay after a failed run, for a look at
+# it, and go with a passed one. One folder per user: a run as root must not
+# leave folders another user cannot write. The user is taken once, before a
+# script re-runs itself in a user namespace where it has another id.
 export E2E_OWNER=${E2E_OWNER:-$(id -u)}
 ARTIFACTS=${TMPDIR:-/tmp}/ponto-e2e-$E2E_OWNER/$E2E_NAME
 rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
+# A test passing alongside may remove the empty user folder in between.
+mkdir -p "$ARTIFACTS" 2>/dev/null || mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$E2E_NAME.XXXXXX")
 
 export LC_ALL=C.UTF-8
@@ -74,9 +75,16 @@ stop_started() {
 }
 
 cleanup() {
+    local status=$?
     stop_started 0
     # pv, started by ALSA inside the program, ends with the program's pipe.
     rm -rf "$WORK"
+    # Passed or skipped (77): nothing to look at.
+    if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
+        rm -rf "$ARTIFACTS"
+        rmdir "${ARTIFACTS%/*}" 2>/dev/null
+    fi
+    return "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

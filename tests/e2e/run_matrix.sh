@@ -3,8 +3,9 @@
 # bash tests/e2e/run_matrix.sh <path-to-ponto> [-j N] [window manager...]
 # Runs desktop.sh once per window manager, N at a time (2 unless told; each
 # has its own X server), then prints every cell's line and a WM x situation
-# table. Fails when any cell fails. Each one's log and screenshots stay in
-# ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/.
+# table. Fails when any cell fails. A failing window manager's log stays in
+# ${TMPDIR:-/tmp}/ponto-e2e-<uid>/matrix.*/, its failed cells' screenshots
+# and logs in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -19,7 +20,8 @@ if [ "${1:-}" = -j ]; then
     shift 2
 fi
 wms=${*:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
-out=$(mktemp -d "${TMPDIR:-/tmp}/ponto-matrix.XXXXXX")
+mkdir -p "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)"
+out=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/matrix.XXXXXX")
 t0=$(date +%s)
 
 running=0
@@ -56,5 +58,14 @@ for wm in $wms; do
     echo
 done
 echo
-echo "wall time $(($(date +%s) - t0)) s for $(echo $wms | wc -w) window managers, $jobs at a time; logs in $out"
-[ "$failed" -eq 0 ]
+for wm in $wms; do
+    [ "$(cat "$out/$wm.rc" 2>/dev/null)" != 0 ] || rm -f "$out/$wm.log" "$out/$wm.rc"
+done
+echo "wall time $(($(date +%s) - t0)) s for $(echo $wms | wc -w) window managers, $jobs at a time"
+if [ "$failed" -eq 0 ]; then
+    rm -rf "$out"
+    rmdir "${out%/*}" 2>/dev/null
+    exit 0
+fi
+echo "logs of the failing ones in $out"
+exit 1

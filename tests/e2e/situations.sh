@@ -432,7 +432,7 @@ run_cell() {
     if [ "$rc" -eq 0 ]; then
         CELLS_PASSED=$((CELLS_PASSED + 1))
         line="✔ $E2E_WM $label ($(($(now_ms) - t0)) ms)${notes:+: $notes}"
-        rm -f "$dir/poll.png"
+        rm -rf "$dir"
     else
         CELLS_FAILED=$((CELLS_FAILED + 1))
         reason=$(sed -n 's/^FAIL \[[^]]*\]: //p' "$dir/cell.log" | tail -1)

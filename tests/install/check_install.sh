@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build tree into a scratch prefix and checks that the program, its
-# launcher, its AppStream entry and its icons land where desktops look for
-# them, and that the launcher and the AppStream entry pass their validators.
+# launcher, its AppStream entry, its icons, manual pages and copyright land
+# where desktops and man look for them, and that the launcher and the
+# AppStream entry pass their validators; then builds the Debian package and
+# checks it with lintian, which must find no error and no warning.
 # Usage: check_install.sh <build-dir>
 set -uo pipefail
 
@@ -49,6 +52,46 @@ if [ -f "$metainfo" ]; then
   out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate failed: $out"
   # The tree check also finds the launcher the entry names among the installed files.
   out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree failed: $out"
+fi
+
+for page in man/man1/ponto.1.gz man/pt_BR/man1/ponto.1.gz doc/ponto/changelog.gz; do
+  if [ ! -f "$share/$page" ]; then
+    fail "missing: share/$page"
+  elif ! gzip -t "$share/$page" 2>/dev/null; then
+    fail "share/$page is not gzip data"
+  fi
+done
+copyright=$share/doc/ponto/copyright
+if [ ! -f "$copyright" ]; then
+  fail "missing: share/doc/ponto/copyright"
+elif ! head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
+  fail "share/doc/ponto/copyright is not in the machine-readable format: $(head -1 "$copyright")"
+fi
+
+# The package as `cpack -G DEB` makes it, built aside so the build tree keeps
+# no .deb of the test's.
+pkgdir=$prefix/package
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$pkgdir" >"$prefix/cpack.log" 2>&1; then
+  fail "cpack -G DEB failed: $(tail -5 "$prefix/cpack.log")"
+else
+  deb=$(ls "$pkgdir"/ponto_*.deb 2>/dev/null | head -1)
+  if [ -z "$deb" ]; then
+    fail "cpack made no ponto_*.deb in $pkgdir"
+  else
+    # The changelog's newest entry names the version the package carries.
+    version=$(dpkg-deb -f "$deb" Version)
+    entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/ponto/changelog.gz | gzip -dc | head -1)
+    case $entry in
+      "ponto ($version) "*) ;;
+      *) fail "the changelog's newest entry '$entry' is not for version $version" ;;
+    esac
+    # lintian warns on stderr that it runs as root; its findings go to stdout.
+    # It leaves scratch files in TMPDIR: the scratch folder takes them.
+    if ! out=$(TMPDIR=$prefix lintian --fail-on error,warning "$deb" 2>/dev/null); then
+      fail "lintian finds errors or warnings in $(basename "$deb"):
+$out"
+    fi
+  fi
 fi
 
 if [ "$problems" -ne 0 ]; then
