@@ -55,7 +55,7 @@ private:
 std::int64_t NextBoundary()
 {
     const std::int64_t now = WallMicros() / 1000;
-    std::int64_t due = SecondTimer::NextBoundary(now);
+    std::int64_t due = SecondTimer::nextBoundary(now);
     if (due - now < 400)
         due += 1000;
     return due;
@@ -134,7 +134,7 @@ std::vector<Alarm> RingBare(int count, StampingSound &sound)
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const std::int64_t now = WallMicros() / 1000;
             if (now <= alarm.due) { // woken early: wait the rest
-                timer.start(SecondTimer::DelayUntil(now, alarm.due));
+                timer.start(SecondTimer::delayUntil(now, alarm.due));
                 return;
             }
             sound.first = 0;
@@ -145,7 +145,7 @@ std::vector<Alarm> RingBare(int count, StampingSound &sound)
             rung = true;
         });
         sound.check = nullptr;
-        timer.start(SecondTimer::DelayUntil(WallMicros() / 1000, alarm.due));
+        timer.start(SecondTimer::delayUntil(WallMicros() / 1000, alarm.due));
         WaitUntil([&] { return rung; }, 4000);
         alarm.tone = sound.first;
         alarm.applied = rung;

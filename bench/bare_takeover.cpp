@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now <= due) { // woken early: wait the rest
-            timer.start(SecondTimer::DelayUntil(now, due));
+            timer.start(SecondTimer::delayUntil(now, due));
             return;
         }
         Fill(panel, Qt::red);
@@ -60,9 +60,9 @@ int main(int argc, char *argv[])
             handle->setFlags(window.windowFlags());
         window.showMaximized();
         panel->setFocus();
-        BringToFront(window, window.isActiveWindow());
+        bringToFront(window, window.isActiveWindow());
     });
-    timer.start(SecondTimer::DelayUntil(QDateTime::currentMSecsSinceEpoch(), due));
+    timer.start(SecondTimer::delayUntil(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();
     return app.exec();
 }

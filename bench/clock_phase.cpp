@@ -36,10 +36,10 @@ public:
 class StampingClock : public Clock {
 public:
     explicit StampingClock(const Clock &inner) : inner_(inner) {}
-    TTime Time() const override
+    TTime time() const override
     {
         stamps.push_back(WallMicros());
-        return inner_.Time();
+        return inner_.time();
     }
     mutable std::vector<std::int64_t> stamps;
 
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     plain.setInterval(1000);
     QObject::connect(&plain, &QTimer::timeout, [&] {
         plainPhase.push_back(MsPastSecond(WallMicros()));
-        plainShown.push_back(TimeToStr(system.Time()));
+        plainShown.push_back(TimeToStr(system.time()));
     });
 
     window.show();

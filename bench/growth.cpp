@@ -20,7 +20,7 @@ namespace {
 
 class SteppingClock : public Clock {
 public:
-    TTime Time() const override { return now; }
+    TTime time() const override { return now; }
     void Step()
     {
         now += 1000.0 / MSecsPerDay;
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         label.show();
         Drive(ticks, [&] {
             clock.Step();
-            label.setText(TimeToStr(clock.Time()));
+            label.setText(TimeToStr(clock.time()));
         });
         return 0;
     }

@@ -267,8 +267,8 @@ private slots:
                 LerHora(file_, [&](const QString &) { ++handed; });
         });
         QVERIFY2(error, "no input/output error");
-        QCOMPARE(error->ErrorCode, code);
-        QCOMPARE(error->Message(), QString(message).replace("<folder>", folder_).replace("<file>", file_));
+        QCOMPARE(error->errorCode, code);
+        QCOMPARE(error->message(), QString(message).replace("<folder>", folder_).replace("<file>", file_));
         QCOMPARE(handed, 0);
         QCOMPARE(Snapshot(root_.path()), previous);
         QVERIFY(!OpenUnder(root_.path()));
@@ -286,9 +286,9 @@ private slots:
             try {
                 GravarHora(file_, QStringLiteral("18:00"));
             } catch (const EInOutError &error) {
-                if (error.ErrorCode != EFBIG)
+                if (error.errorCode != EFBIG)
                     return 2;
-                return error.Message() == expected ? 0 : 3;
+                return error.message() == expected ? 0 : 3;
             } catch (...) {
                 return 4;
             }

@@ -31,7 +31,7 @@ void FuzzText(const QString &text)
     try {
         time = StrToTime(text);
     } catch (const EConvertError &e) {
-        Check(e.Message() == u'\'' + text + QStringLiteral("' não é um horário válido"),
+        Check(e.message() == u'\'' + text + QStringLiteral("' não é um horário válido"),
               "message does not quote the text", text);
         return;
     }
