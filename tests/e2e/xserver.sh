@@ -39,7 +39,7 @@ start_x() {
         pid=$!
         for _ in $(seq 100); do
             proc_alive "$pid" || break
-            if x_answers ":$n" && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+            if x_answers ":$n" && [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
                 track_pid "$pid"
                 export DISPLAY=:$n
                 log "Xvfb $size on $DISPLAY"
