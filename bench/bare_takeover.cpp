@@ -18,7 +18,7 @@
 
 namespace {
 
-void Fill(QWidget *widget, const QColor &color)
+void fill(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     panel->setGeometry(87, 8, 177, 73);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setLineWidth(1);
-    Fill(panel, QColor(0, 0, 128));
+    fill(panel, QColor(0, 0, 128));
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
             timer.start(SecondTimer::delayUntil(now, due));
             return;
         }
-        Fill(panel, Qt::red);
+        fill(panel, Qt::red);
         window.overrideWindowFlags(window.windowFlags() | Qt::WindowStaysOnTopHint);
         if (QWindow *handle = window.windowHandle())
             handle->setFlags(window.windowFlags());
