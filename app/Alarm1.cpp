@@ -85,6 +85,13 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, QString departureFile
 {
     ovF_Principal = this;
     createComponents();
+    connectHandlers();
+    Timer1->setEnabled(true);
+    // What the first frame does not show comes right after it (see
+    // paintEvent()): before, it would only compete with the X server and the
+    // window manager for the processor. At the latest a second after start,
+    // for a window that is never drawn (started minimised).
+    QTimer::singleShot(1000, this, &TovF_Principal::completeSetUp);
     // Keys reach the focused control, not the window: watched on their way.
     qApp->installEventFilter(this);
 }
@@ -202,20 +209,16 @@ void TovF_Principal::createComponents()
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     BitBtn1->setFocus();
+}
 
+void TovF_Principal::connectHandlers()
+{
     connectHandler(cmdSair, &QPushButton::clicked, this, &TovF_Principal::cmdSairClick);
     connectHandler(optOnOff, &QRadioButton::clicked, this, &TovF_Principal::optOnOffClick);
     connectHandler(RadioButton1, &QRadioButton::clicked, this, &TovF_Principal::RadioButton1Click);
     connectHandler(Timer1, &SecondTimer::timeout, this, &TovF_Principal::Timer1Timer);
     connectHandler(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
 
-    Timer1->setEnabled(true);
-
-    // What the first frame does not show comes right after it (see paintEvent()):
-    // before, it would only compete with the X server and the window manager
-    // for the processor. At the latest a second after start, for a window
-    // that is never drawn (started minimised).
-    QTimer::singleShot(1000, this, &TovF_Principal::completeSetUp);
 }
 
 void TovF_Principal::completeSetUp()

@@ -58,6 +58,7 @@ private:
     double UltimoAjuste = 0.0;
 
     void createComponents();
+    void connectHandlers();
     void completeSetUp();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
