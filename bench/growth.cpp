@@ -8,6 +8,7 @@
 #include "app/Alarm1.h"
 #include "platform/Application.h"
 #include "platform/SecondTimer.h"
+#include "tests/support/TimeAt.h"
 
 #include <QFile>
 #include <QLabel>
@@ -27,7 +28,7 @@ public:
         if (now >= 1.0)
             now -= 1.0;
     }
-    TTime now = (11 * 3600 + 50 * 60) * 1000.0 / MSecsPerDay; // 11:50:00, ten minutes before the alarm
+    TTime now = timeAt(11, 50); // ten minutes before the alarm
 };
 
 void drive(int ticks, const std::function<void()> &tick)
