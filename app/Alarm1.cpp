@@ -33,10 +33,10 @@ TovF_Principal *ovF_Principal = nullptr;
 namespace {
 
 // The window's light blue (an inactive caption's gradient) and the button face.
-const QColor CorJanela(215, 228, 242);
-const QColor CorPainel(240, 240, 240);
+const QColor WindowColour(215, 228, 242);
+const QColor PanelColour(240, 240, 240);
 
-QFont Fonte(const char *family, int pixels, bool bold)
+QFont faceFont(const char *family, int pixels, bool bold)
 {
     // Asks for the face that will be drawn: a name the font database lacks
     // would first cost a search of every installed font for fallbacks.
@@ -46,9 +46,9 @@ QFont Fonte(const char *family, int pixels, bool bold)
     return font;
 }
 
-QFont Negrito8() { return Fonte("MS Sans Serif", 11, true); }
+QFont bold8() { return faceFont("MS Sans Serif", 11, true); }
 
-void PintarFundo(QWidget *widget, const QColor &color)
+void paintBackground(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     if (palette.color(QPalette::Window) == color && widget->autoFillBackground())
@@ -61,7 +61,7 @@ void PintarFundo(QWidget *widget, const QColor &color)
 // Our pictures are uncompressed 32-bit BMPs, read as such: format detection
 // would load every image plugin Qt has (over 10 ms at start-up), and a PNG
 // would first be inflated.
-QPixmap Picture(const QString &path, qreal devicePixelRatio = 1.0)
+QPixmap picture(const QString &path, qreal devicePixelRatio = 1.0)
 {
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
@@ -72,19 +72,26 @@ QPixmap Picture(const QString &path, qreal devicePixelRatio = 1.0)
 
 // Connects a signal to a handler so that what the handler throws is shown.
 template <class Sender, class Signal>
-void Ligar(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Principal::*handler)())
+void connectHandler(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Principal::*handler)())
 {
     QObject::connect(sender, signal, window, [window, handler] { RunHandler([=] { (window->*handler)(); }); });
 }
 
 } // namespace
 
-TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath arquivoHora, QWidget *parent)
+TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
-      clock_(clock), sound_(sound), arquivoHora_(std::move(arquivoHora))
+      clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
 {
     ovF_Principal = this;
-    CriarComponentes();
+    createComponents();
+    connectHandlers();
+    Timer1->setEnabled(true);
+    // What the first frame does not show comes right after it (see
+    // paintEvent()): before, it would only compete with the X server and the
+    // window manager for the processor. At the latest a second after start,
+    // for a window that is never drawn (started minimised).
+    QTimer::singleShot(1000, this, &TovF_Principal::completeSetUp);
     // Keys reach the focused control, not the window: watched on their way.
     qApp->installEventFilter(this);
 }
@@ -95,14 +102,14 @@ TovF_Principal::~TovF_Principal()
         ovF_Principal = nullptr;
 }
 
-void TovF_Principal::CriarComponentes()
+void TovF_Principal::createComponents()
 {
     setWindowTitle(QStringLiteral("Ponto Eletrônico"));
-    setFont(Fonte("MS Sans Serif", 11, false));
-    PintarFundo(this, CorJanela);
+    setFont(faceFont("MS Sans Serif", 11, false));
+    paintBackground(this, WindowColour);
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
     resize(376, 194);
-    ManterNaTela(QSize(384, 221));
+    keepOnScreen(QSize(384, 221));
     // Under a scale factor Qt states a resize increment and, with no base
     // size set, a base size of -2 x -2: fluxbox then makes the window 65534
     // pixels wide and high.
@@ -114,23 +121,23 @@ void TovF_Principal::CriarComponentes()
     Panel1->setGeometry(87, 8, 177, 73);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
-    PintarFundo(Panel1, CorPainel);
+    paintBackground(Panel1, PanelColour);
 
     // Opaque in the panel's colour (and red with it), so the label repaints
     // alone each second, not the panel behind it.
     Relogio = new QLabel(QStringLiteral("09:30:15"), Panel1);
     Relogio->setObjectName(QStringLiteral("Relogio"));
     Relogio->setGeometry(19, 16, 134, 41);
-    Relogio->setFont(Fonte("MS Sans Serif", 32, true));
+    Relogio->setFont(faceFont("MS Sans Serif", 32, true));
     Relogio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    PintarFundo(Relogio, CorPainel);
+    paintBackground(Relogio, PanelColour);
 
     Timer1 = new SecondTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     Label1 = new QLabel(QStringLiteral("Horário da saída:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Negrito8());
+    Label1->setFont(bold8());
     Label1->move(62, 101);
     Label1->adjustSize();
 
@@ -155,20 +162,20 @@ void TovF_Principal::CriarComponentes()
     txtAjuste->setGeometry(288, 56, 49, 21);
     txtAjuste->setVisible(false);
 
-    QIcon ok(Picture(QStringLiteral(":/ok.bmp")));
-    ok.addPixmap(Picture(QStringLiteral(":/ok@2x.bmp"), 2.0));
+    QIcon ok(picture(QStringLiteral(":/ok.bmp")));
+    ok.addPixmap(picture(QStringLiteral(":/ok@2x.bmp"), 2.0));
     BitBtn1 = new QPushButton(ok, QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(233, 120, 60, 22);
     BitBtn1->setIconSize(QSize(20, 20));
-    BitBtn1->setFont(Negrito8());
+    BitBtn1->setFont(bold8());
 
     Label2 = new QLabel(QStringLiteral("Horário da Saída no Ponto Eletrônico!"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(Fonte("Impact", 35, true));
-    QPalette preto = Label2->palette();
-    preto.setColor(QPalette::WindowText, Qt::black);
-    Label2->setPalette(preto);
+    Label2->setFont(faceFont("Impact", 35, true));
+    QPalette black = Label2->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    Label2->setPalette(black);
     Label2->move(184, 350);
     Label2->setVisible(false);
 
@@ -177,7 +184,7 @@ void TovF_Principal::CriarComponentes()
     Edit1 = new MaskEdit(sound_, application->errorDisplay(), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(64, 120, 41, 21);
-    Edit1->setFont(Negrito8());
+    Edit1->setFont(bold8());
     Edit1->setMaskedText(QStringLiteral("18:00"));
 
     ovCB_Toque = new QComboBox(this);
@@ -193,60 +200,56 @@ void TovF_Principal::CriarComponentes()
 
     Label3 = new QLabel(QStringLiteral("Toque:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(Negrito8());
+    Label3->setFont(bold8());
     Label3->move(329, 0);
     Label3->adjustSize();
 
     // Tab goes Sair, OK, field, tone selector; hidden controls and the panel
     // take no focus.
     Panel1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> ordem = {cmdSair, optOnOff, RadioButton1, txtAjuste, BitBtn1, Edit1, ovCB_Toque};
-    for (int i = 1; i < ordem.size(); ++i)
-        setTabOrder(ordem[i - 1], ordem[i]);
+    const QList<QWidget *> order = {cmdSair, optOnOff, RadioButton1, txtAjuste, BitBtn1, Edit1, ovCB_Toque};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     BitBtn1->setFocus();
-
-    Ligar(cmdSair, &QPushButton::clicked, this, &TovF_Principal::cmdSairClick);
-    Ligar(optOnOff, &QRadioButton::clicked, this, &TovF_Principal::optOnOffClick);
-    Ligar(RadioButton1, &QRadioButton::clicked, this, &TovF_Principal::RadioButton1Click);
-    Ligar(Timer1, &SecondTimer::timeout, this, &TovF_Principal::Timer1Timer);
-    Ligar(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
-
-    Timer1->setEnabled(true);
-
-    // What the first frame does not show comes right after it (see event()):
-    // before, it would only compete with the X server and the window manager
-    // for the processor. At the latest a second after start, for a window
-    // that is never drawn (started minimised).
-    QTimer::singleShot(1000, this, &TovF_Principal::CompletarComponentes);
 }
 
-void TovF_Principal::CompletarComponentes()
+void TovF_Principal::connectHandlers()
 {
-    if (completa_)
+    connectHandler(cmdSair, &QPushButton::clicked, this, &TovF_Principal::cmdSairClick);
+    connectHandler(optOnOff, &QRadioButton::clicked, this, &TovF_Principal::optOnOffClick);
+    connectHandler(RadioButton1, &QRadioButton::clicked, this, &TovF_Principal::RadioButton1Click);
+    connectHandler(Timer1, &SecondTimer::timeout, this, &TovF_Principal::Timer1Timer);
+    connectHandler(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
+
+}
+
+void TovF_Principal::completeSetUp()
+{
+    if (setUpComplete_)
         return;
-    completa_ = true;
+    setUpComplete_ = true;
     // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(Picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
+        icon.addPixmap(picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
     setWindowIcon(icon);
     // Loads the banner's face now rather than on the alarm's path.
     Label2->adjustSize();
     // The window manager's frame is known by now. Moved again only if it
     // pokes out: some window managers misplace a window moved once mapped.
-    const QScreen *tela = QGuiApplication::primaryScreen();
-    if (tela && !isMaximized() && !isMinimized() && !tela->availableGeometry().contains(frameGeometry()))
-        ManterNaTela(frameGeometry().size());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen && !isMaximized() && !isMinimized() && !screen->availableGeometry().contains(frameGeometry()))
+        keepOnScreen(frameGeometry().size());
 }
 
 // At (622, 14) where the frame fits; on a smaller screen (or a scaled one)
 // just far enough up and left to lie wholly inside the area panels leave
 // free, or OK and the tone selector would be out of reach.
-void TovF_Principal::ManterNaTela(QSize moldura)
+void TovF_Principal::keepOnScreen(QSize frame)
 {
-    const QRect desejada(QPoint(622, 14), moldura);
-    const QScreen *tela = QGuiApplication::primaryScreen();
-    move(tela ? FitInside(tela->availableGeometry(), desejada) : desejada.topLeft());
+    const QRect wanted(QPoint(622, 14), frame);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    move(screen ? fitInside(screen->availableGeometry(), wanted) : wanted.topLeft());
 }
 
 void TovF_Principal::cmdSairClick() { close(); }
@@ -261,69 +264,85 @@ void TovF_Principal::RadioButton1Click()
 
 void TovF_Principal::Timer1Timer()
 {
-    const Recuperacao recuperacao = Recuperar(txtAjuste->text(), UltimoAjuste);
-    UltimoAjuste = recuperacao.UltimoAjuste;
-    if (recuperacao.Substituto) {
+    const Recovery recovery = recover(txtAjuste->text(), UltimoAjuste);
+    UltimoAjuste = recovery.time;
+    if (recovery.replacement) {
         sound_.MessageBeep(0);
-        txtAjuste->setText(*recuperacao.Substituto);
+        txtAjuste->setText(*recovery.replacement);
     }
 
-    if (DeveAssumir(txtAjuste->text(), clock_.Time(), AlarmeLigado))
-        ovF_Principal->AssumirTela();
+    if (shouldTakeOver(txtAjuste->text(), clock_.time(), AlarmeLigado))
+        ovF_Principal->takeOverScreen();
 
-    Relogio->setText(TimeToStr(clock_.Time()));
+    Relogio->setText(TimeToStr(clock_.time()));
 }
 
-void TovF_Principal::AssumirTela()
+void TovF_Principal::takeOverScreen()
 {
-    const bool primeira = cmdSair->isHidden();
-    PintarFundo(Panel1, Qt::red);
-    PintarFundo(Relogio, Qt::red);
-    PosicionarSair();
+    const bool first = cmdSair->isHidden();
+    paintBackground(Panel1, Qt::red);
+    paintBackground(Relogio, Qt::red);
+    placeExitButton();
     Label2->adjustSize(); // at once if done after start-up already
     Label2->setVisible(true);
     cmdSair->setVisible(true);
-    // Told to the window system on the window as it is: re-creating it (what
-    // setWindowFlag does) would flicker and delay the first tone by several ms.
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-        if (QWindow *handle = windowHandle())
-            handle->setFlags(windowFlags());
-    }
-    // Applied again at every tick, so a window the user minimised, restored
-    // or sent elsewhere is back within a second. A minimised window still
-    // counts as maximised: the whole state is compared.
-    const Qt::WindowStates estado = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (estado != Qt::WindowMaximized || isHidden())
+    stayOnTop();
+    const bool active = maximiseAgain();
+    takeFocus(first, active);
+    bringToFront(*this, active);
+
+    for (const Tone &tone : tonesFor(ovCB_Toque->currentText()))
+        sound_.Beep(tone.frequency, tone.duration);
+}
+
+// Told to the window system on the window as it is: re-creating it (what
+// setWindowFlag does) would flicker and delay the first tone by several ms.
+void TovF_Principal::stayOnTop()
+{
+    if (windowFlags() & Qt::WindowStaysOnTopHint)
+        return;
+    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(windowFlags());
+}
+
+// Applied again at every tick, so a window the user minimised, restored or
+// sent elsewhere is back within a second. Returns whether the window was
+// already the active one.
+bool TovF_Principal::maximiseAgain()
+{
+    // A minimised window still counts as maximised: the whole state is compared.
+    const Qt::WindowStates state = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state != Qt::WindowMaximized || isHidden())
         showMaximized();
     // Qt may still hold a minimised window for the active one.
-    const bool ativa = isActiveWindow() && !(estado & Qt::WindowMinimized) && !isHidden();
-    // A key the user is typing elsewhere as the focus arrives lands on the
-    // panel, which does nothing with it: not on "Sair", OK, the field or the
-    // tone selector. Someone already typing in the field keeps it (leaving a
-    // half-typed field would only raise its refusal over the alarm).
-    if (!ativa || (primeira && focusWidget() != Edit1))
-        Panel1->setFocus();
-    if (primeira && ativa)
-        IgnorarTeclasEmCurso();
-    BringToFront(*this, ativa);
+    return isActiveWindow() && !(state & Qt::WindowMinimized) && !isHidden();
+}
 
-    for (const Tone &tone : TonesFor(ovCB_Toque->currentText()))
-        sound_.Beep(tone.frequency, tone.duration);
+// A key the user is typing elsewhere as the focus arrives lands on the panel,
+// which does nothing with it: not on "Sair", OK, the field or the tone
+// selector. Someone already typing in the field keeps it (leaving a
+// half-typed field would only raise its refusal over the alarm).
+void TovF_Principal::takeFocus(bool first, bool active)
+{
+    if (!active || (first && focusWidget() != Edit1))
+        Panel1->setFocus();
+    if (first && active)
+        dropKeyBurst();
 }
 
 // (580, 580) unless that would cut the button off: on a small or scaled
 // screen it would leave no way out of a window that stays on top.
-void TovF_Principal::PosicionarSair()
+void TovF_Principal::placeExitButton()
 {
-    cmdSair->move(PosicaoSair(size(), cmdSair->size()));
+    cmdSair->move(exitButtonPlace(size(), cmdSair->size()));
 }
 
 void TovF_Principal::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (!cmdSair->isHidden()) // taken over: follow the maximised size
-        PosicionarSair();
+        placeExitButton();
 }
 
 void TovF_Principal::BitBtn1Click()
@@ -332,50 +351,60 @@ void TovF_Principal::BitBtn1Click()
     AlarmeLigado = 1;
     // Armed: the speaker gets ready now, not at the first tone.
     sound_.Preparar();
-    const QString texto = Edit1->maskedText();
+    const QString typed = Edit1->maskedText();
     try {
-        GravarHora(arquivoHora_, texto);
-        LerHora(arquivoHora_, [this](const QString &lida) { txtAjuste->setText(lida); });
+        GravarHora(departureFile_, typed);
+        LerHora(departureFile_, [this](const QString &saved) { txtAjuste->setText(saved); });
     } catch (const EInOutError &) {
         // The alarm is armed by now: let it ring at the time just confirmed,
         // not at whatever hidden time it held before.
-        txtAjuste->setText(texto);
+        txtAjuste->setText(typed);
         throw;
     }
 }
 
 void TovF_Principal::FormActivate()
 {
-    LerHora(arquivoHora_, [this](const QString &lida) {
-        txtAjuste->setText(lida);
-        Edit1->setMaskedText(lida);
+    LerHora(departureFile_, [this](const QString &saved) {
+        txtAjuste->setText(saved);
+        Edit1->setMaskedText(saved);
     });
+}
+
+void TovF_Principal::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (setUpComplete_)
+        return;
+    QTimer::singleShot(0, this, &TovF_Principal::completeSetUp);
+    // Where no activation comes (no window manager, or one that leaves the
+    // focus with the user), the window once drawn reads the saved time all
+    // the same, or OK would overwrite it with the field's 18:00.
+    QTimer::singleShot(500, this, &TovF_Principal::activateOnce);
 }
 
 bool TovF_Principal::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !completa_) {
-        QTimer::singleShot(0, this, &TovF_Principal::CompletarComponentes);
-        // Where no activation comes (no window manager, or one that leaves
-        // the focus with the user), the window once drawn reads the saved
-        // time all the same, or OK would overwrite it with the field's 18:00.
-        QTimer::singleShot(500, this, &TovF_Principal::PrimeiraAtivacao);
-    }
     if (event->type() == QEvent::WindowActivate)
-        PrimeiraAtivacao();
-    if (event->type() == QEvent::WindowActivate && !cmdSair->isHidden())
-        IgnorarTeclasEmCurso();
+        windowActivated();
     return result;
+}
+
+void TovF_Principal::windowActivated()
+{
+    activateOnce();
+    if (!cmdSair->isHidden())
+        dropKeyBurst();
 }
 
 // Only the first activation restores the saved time: not the return from a
 // message box, from another program, or the takeover's raising it.
-void TovF_Principal::PrimeiraAtivacao()
+void TovF_Principal::activateOnce()
 {
-    if (ativada_)
+    if (activated_)
         return;
-    ativada_ = true;
+    activated_ = true;
     RunHandler([this] { FormActivate(); });
 }
 
@@ -384,33 +413,38 @@ void TovF_Principal::PrimeiraAtivacao()
 // dropped until the typing pauses for a moment, the time to notice the alarm.
 // The pause is read off the keys' own times where the window system gives
 // them: keys typed while a tone played are handled only after it, all at once.
-void TovF_Principal::IgnorarTeclasEmCurso()
+void TovF_Principal::dropKeyBurst()
 {
-    teclasIgnoradas_.start();
-    ultimaTecla_ = WindowSystemTime();
+    keyBurst_.start();
+    lastKeyTime_ = windowSystemTime();
 }
 
 bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
-        teclasIgnoradas_.isValid()) {
+    const bool isKey = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (isKey && keyBurst_.isValid()) {
         const auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
-            constexpr qint64 PausaMs = 1000;
-            const unsigned long quando = static_cast<QKeyEvent *>(event)->timestamp();
-            const bool emCurso = ultimaTecla_ && quando ? qint64(quando - ultimaTecla_) < PausaMs
-                                                        : teclasIgnoradas_.elapsed() < PausaMs;
-            if (emCurso) {
-                if (type == QEvent::KeyPress) { // still typing: the pause starts again
-                    teclasIgnoradas_.start();
-                    if (quando)
-                        ultimaTecla_ = quando;
-                }
+            if (keyBurstGoesOn(*static_cast<QKeyEvent *>(event)))
                 return true;
-            }
-            teclasIgnoradas_.invalidate();
+            keyBurst_.invalidate();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Whether a key still belongs to the burst being dropped; one pressed in it
+// makes the pause start again.
+bool TovF_Principal::keyBurstGoesOn(const QKeyEvent &key)
+{
+    constexpr qint64 PauseMs = 1000;
+    const unsigned long when = key.timestamp();
+    const bool goesOn = lastKeyTime_ && when ? qint64(when - lastKeyTime_) < PauseMs : keyBurst_.elapsed() < PauseMs;
+    if (goesOn && key.type() == QEvent::KeyPress) {
+        keyBurst_.start();
+        if (when)
+            lastKeyTime_ = when;
+    }
+    return goesOn;
 }

@@ -20,9 +20,9 @@ class Sound;
 class TovF_Principal : public QWidget {
     Q_OBJECT
 public:
-    // `arquivoHora` is where the departure time is kept; the program passes
+    // `departureFile` is where the departure time is kept; the program passes
     // the fixed file, tests their own.
-    TovF_Principal(Clock &clock, Sound &sound, FilePath arquivoHora, QWidget *parent = nullptr);
+    TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent = nullptr);
     ~TovF_Principal() override;
 
     QFrame *Panel1;
@@ -40,7 +40,6 @@ public:
     QLabel *Label3;
 
     std::uint8_t alarmeLigado() const { return AlarmeLigado; }
-    double ultimoAjuste() const { return UltimoAjuste; }
 
 public slots:
     void cmdSairClick();
@@ -53,27 +52,34 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::uint8_t AlarmeLigado = 0;
     double UltimoAjuste = 0.0;
 
-    void CriarComponentes();
-    void CompletarComponentes();
-    void AssumirTela();
-    void PosicionarSair();
-    void ManterNaTela(QSize moldura);
-    void IgnorarTeclasEmCurso();
-    void PrimeiraAtivacao();
+    void createComponents();
+    void connectHandlers();
+    void completeSetUp();
+    void keepOnScreen(QSize frame);
+    void takeOverScreen();
+    void stayOnTop();
+    bool maximiseAgain();
+    void takeFocus(bool first, bool active);
+    void placeExitButton();
+    void activateOnce();
+    void windowActivated();
+    void dropKeyBurst();
+    bool keyBurstGoesOn(const QKeyEvent &key);
 
     Clock &clock_;
     Sound &sound_;
-    const FilePath arquivoHora_;
-    bool ativada_ = false;
-    bool completa_ = false;
-    QElapsedTimer teclasIgnoradas_; // valid while the keys of a burst are dropped
-    unsigned long ultimaTecla_ = 0; // the window system's time of the last one, if it tells
+    const FilePath departureFile_;
+    bool activated_ = false;
+    bool setUpComplete_ = false;
+    QElapsedTimer keyBurst_;         // valid while the keys of a burst are dropped
+    unsigned long lastKeyTime_ = 0; // the window system's time of the last one, if it tells
 };
 
 // The one window, set when the program creates it.

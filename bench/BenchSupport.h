@@ -21,7 +21,7 @@
 #include <ctime>
 #include <vector>
 
-inline std::int64_t WallMicros()
+inline std::int64_t wallMicros()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -29,10 +29,10 @@ inline std::int64_t WallMicros()
 }
 
 // Milliseconds since the wall-clock second that holds `micros`.
-inline double MsPastSecond(std::int64_t micros) { return double(micros % 1000000) / 1000.0; }
+inline double msPastSecond(std::int64_t micros) { return double(micros % 1000000) / 1000.0; }
 
 // The local time of day at an instant, as the window's clock gives it.
-inline TTime TimeOfDayAt(std::int64_t epochMs)
+inline TTime timeOfDayAt(std::int64_t epochMs)
 {
     return QDateTime::fromMSecsSinceEpoch(epochMs).time().msecsSinceStartOfDay() / MSecsPerDay;
 }
@@ -43,7 +43,7 @@ struct Summary {
 };
 
 // Nearest-rank p99: with 120 samples, the second largest.
-inline Summary Summarize(std::vector<double> v)
+inline Summary summarize(std::vector<double> v)
 {
     Summary s;
     s.n = v.size();
@@ -57,20 +57,20 @@ inline Summary Summarize(std::vector<double> v)
     return s;
 }
 
-inline void Put(const char *key, double value) { std::printf("%s %.3f\n", key, value); }
+inline void put(const char *key, double value) { std::printf("%s %.3f\n", key, value); }
 
-inline void PutSummary(const char *prefix, const Summary &s)
+inline void putSummary(const char *prefix, const Summary &s)
 {
     std::printf("%s_n %zu\n", prefix, s.n);
     std::printf("%s_median %.3f\n%s_p99 %.3f\n%s_max %.3f\n", prefix, s.median, prefix, s.p99, prefix, s.max);
 }
 
 // This process's /proc status line in KiB ("VmRSS", "VmHWM"); -1 when missing.
-inline long StatusKiB(const char *key) { return ProcStatusKiB("/proc/self/status", key); }
+inline long statusKiB(const char *key) { return procStatusKiB("/proc/self/status", key); }
 
 // Displayed seconds ("hh:mm:ss", one per tick) that a clock skipped, and
 // those it showed twice, across a run (midnight wraps).
-inline void CountSkipsAndRepeats(const std::vector<QString> &shown, int &skipped, int &repeated)
+inline void countSkipsAndRepeats(const std::vector<QString> &shown, int &skipped, int &repeated)
 {
     skipped = repeated = 0;
     for (std::size_t i = 1; i < shown.size(); ++i) {
@@ -93,7 +93,7 @@ public:
 
 // A departure-time file holding `line` (CR LF added) in `dir`, so the window
 // restores it at its first activation; empty when it cannot be written.
-inline QString DepartureFile(const QTemporaryDir &dir, const QByteArray &line)
+inline QString departureFile(const QTemporaryDir &dir, const QByteArray &line)
 {
     const QString path = dir.filePath(QStringLiteral("arqtxt.doc"));
     QFile file(path);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-inline long ProcStatusKiB(const char *statusPath, const char *key)
+inline long procStatusKiB(const char *statusPath, const char *key)
 {
     std::FILE *f = std::fopen(statusPath, "r");
     if (!f)

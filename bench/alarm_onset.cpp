@@ -33,7 +33,7 @@ public:
     void Beep(unsigned frequency, unsigned duration) override
     {
         if (watching && first == 0) {
-            first = WallMicros();
+            first = wallMicros();
             if (check)
                 applied = check();
         }
@@ -52,23 +52,23 @@ private:
 };
 
 // The next second boundary at least 400 ms away, in epoch milliseconds.
-std::int64_t NextBoundary()
+std::int64_t nextBoundary()
 {
-    const std::int64_t now = WallMicros() / 1000;
-    std::int64_t due = SecondTimer::NextBoundary(now);
+    const std::int64_t now = wallMicros() / 1000;
+    std::int64_t due = SecondTimer::nextBoundary(now);
     if (due - now < 400)
         due += 1000;
     return due;
 }
 
-void WaitUntil(const std::function<bool()> &done, int timeoutMs)
+void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())
         QTest::qWait(5);
 }
 
-void Settle(QWidget &window)
+void settle(QWidget &window)
 {
     window.show();
     if (!QTest::qWaitForWindowActive(&window, 3000))
@@ -82,12 +82,12 @@ struct Alarm {
     bool applied = false;
 };
 
-std::vector<Alarm> RingWindows(int count, Clock &clock, StampingSound &sound, const QString &path)
+std::vector<Alarm> ringWindows(int count, Clock &clock, StampingSound &sound, const QString &path)
 {
     std::vector<Alarm> alarms;
     for (int i = 0; i < count; ++i) {
         auto window = std::make_unique<TovF_Principal>(clock, sound, path);
-        Settle(*window);
+        settle(*window);
         TovF_Principal *w = window.get();
         bool rung = false;
         QObject::connect(w->Timer1, &SecondTimer::timeout, w, [&] {
@@ -101,40 +101,40 @@ std::vector<Alarm> RingWindows(int count, Clock &clock, StampingSound &sound, co
             return !w->Label2->isHidden() && w->Panel1->palette().color(QPalette::Window) == QColor(255, 0, 0);
         };
         Alarm alarm;
-        alarm.due = NextBoundary();
+        alarm.due = nextBoundary();
         sound.watching = true;
-        w->txtAjuste->setText(TimeToStr(TimeOfDayAt(alarm.due)));
+        w->txtAjuste->setText(TimeToStr(timeOfDayAt(alarm.due)));
         w->RadioButton1Click();
-        WaitUntil([&] { return rung; }, 4000);
+        waitUntil([&] { return rung; }, 4000);
         sound.watching = false;
         alarm.tone = sound.first;
         alarm.applied = sound.applied;
         alarms.push_back(alarm);
         window.reset();
         // Let the reader drain this tone, so the next one starts a burst.
-        WaitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - WallMicros() / 1000)));
+        waitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - wallMicros() / 1000)));
     }
     return alarms;
 }
 
-std::vector<Alarm> RingBare(int count, StampingSound &sound)
+std::vector<Alarm> ringBare(int count, StampingSound &sound)
 {
     std::vector<Alarm> alarms;
     for (int i = 0; i < count; ++i) {
         QLabel label(QStringLiteral("09:30:15"));
         label.resize(376, 194);
         label.move(622, 14);
-        Settle(label);
+        settle(label);
         Alarm alarm;
-        alarm.due = NextBoundary();
+        alarm.due = nextBoundary();
         bool rung = false;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            const std::int64_t now = WallMicros() / 1000;
+            const std::int64_t now = wallMicros() / 1000;
             if (now <= alarm.due) { // woken early: wait the rest
-                timer.start(SecondTimer::DelayUntil(now, alarm.due));
+                timer.start(SecondTimer::delayUntil(now, alarm.due));
                 return;
             }
             sound.first = 0;
@@ -145,12 +145,12 @@ std::vector<Alarm> RingBare(int count, StampingSound &sound)
             rung = true;
         });
         sound.check = nullptr;
-        timer.start(SecondTimer::DelayUntil(WallMicros() / 1000, alarm.due));
-        WaitUntil([&] { return rung; }, 4000);
+        timer.start(SecondTimer::delayUntil(wallMicros() / 1000, alarm.due));
+        waitUntil([&] { return rung; }, 4000);
         alarm.tone = sound.first;
         alarm.applied = rung;
         alarms.push_back(alarm);
-        WaitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - WallMicros() / 1000)));
+        waitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - wallMicros() / 1000)));
     }
     return alarms;
 }
@@ -168,7 +168,7 @@ std::vector<std::int64_t> ReadBursts(const char *log)
     return bursts;
 }
 
-void Report(const char *prefix, const std::vector<Alarm> &alarms, const std::vector<std::int64_t> &bursts)
+void report(const char *prefix, const std::vector<Alarm> &alarms, const std::vector<std::int64_t> &bursts)
 {
     std::vector<double> tone, audio;
     int missing = 0;
@@ -186,11 +186,11 @@ void Report(const char *prefix, const std::vector<Alarm> &alarms, const std::vec
     }
     char key[64];
     std::snprintf(key, sizeof key, "%s_takeover", prefix);
-    PutSummary(key, Summarize(tone));
+    putSummary(key, summarize(tone));
     std::snprintf(key, sizeof key, "%s_audio", prefix);
-    PutSummary(key, Summarize(audio));
+    putSummary(key, summarize(audio));
     std::snprintf(key, sizeof key, "%s_missing", prefix);
-    Put(key, missing);
+    put(key, missing);
 }
 
 } // namespace
@@ -205,7 +205,7 @@ int main(int argc, char *argv[])
     const int count = std::max(1, std::atoi(argv[1]));
 
     QTemporaryDir dir;
-    const QString path = DepartureFile(dir, "18:00");
+    const QString path = departureFile(dir, "18:00");
     if (path.isEmpty())
         return 2;
 
@@ -215,12 +215,12 @@ int main(int argc, char *argv[])
         SystemSound speaker;
         StampingSound sound(speaker);
         SystemClock clock;
-        ponto = RingWindows(count, clock, sound, path);
-        bare = RingBare(count, sound);
+        ponto = ringWindows(count, clock, sound, path);
+        bare = ringBare(count, sound);
     }
     const std::vector<std::int64_t> bursts = ReadBursts(argv[2]);
-    Put("onset_bursts", double(bursts.size()));
-    Report("onset", ponto, bursts);
-    Report("onsetbare", bare, bursts);
+    put("onset_bursts", double(bursts.size()));
+    report("onset", ponto, bursts);
+    report("onsetbare", bare, bursts);
     return 0;
 }

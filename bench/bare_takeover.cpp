@@ -18,7 +18,7 @@
 
 namespace {
 
-void Fill(QWidget *widget, const QColor &color)
+void fill(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     panel->setGeometry(87, 8, 177, 73);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setLineWidth(1);
-    Fill(panel, QColor(0, 0, 128));
+    fill(panel, QColor(0, 0, 128));
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -51,18 +51,18 @@ int main(int argc, char *argv[])
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now <= due) { // woken early: wait the rest
-            timer.start(SecondTimer::DelayUntil(now, due));
+            timer.start(SecondTimer::delayUntil(now, due));
             return;
         }
-        Fill(panel, Qt::red);
+        fill(panel, Qt::red);
         window.overrideWindowFlags(window.windowFlags() | Qt::WindowStaysOnTopHint);
         if (QWindow *handle = window.windowHandle())
             handle->setFlags(window.windowFlags());
         window.showMaximized();
         panel->setFocus();
-        BringToFront(window, window.isActiveWindow());
+        bringToFront(window, window.isActiveWindow());
     });
-    timer.start(SecondTimer::DelayUntil(QDateTime::currentMSecsSinceEpoch(), due));
+    timer.start(SecondTimer::delayUntil(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();
     return app.exec();
 }

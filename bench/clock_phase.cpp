@@ -25,7 +25,7 @@ public:
         if (event->type() == QEvent::Timer) {
             auto *timer = qobject_cast<QTimer *>(receiver);
             if (timer && timer->isSingleShot() && timer->timerType() == Qt::PreciseTimer)
-                wakes.push_back(WallMicros());
+                wakes.push_back(wallMicros());
         }
         return false;
     }
@@ -36,10 +36,10 @@ public:
 class StampingClock : public Clock {
 public:
     explicit StampingClock(const Clock &inner) : inner_(inner) {}
-    TTime Time() const override
+    TTime time() const override
     {
-        stamps.push_back(WallMicros());
-        return inner_.Time();
+        stamps.push_back(wallMicros());
+        return inner_.time();
     }
     mutable std::vector<std::int64_t> stamps;
 
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     const int ticks = argc > 1 ? std::max(2, std::atoi(argv[1])) : 125;
 
     QTemporaryDir dir;
-    const QString path = DepartureFile(dir, "18:00");
+    const QString path = departureFile(dir, "18:00");
     if (path.isEmpty())
         return 2;
 
@@ -75,9 +75,9 @@ int main(int argc, char *argv[])
     std::size_t seen = 0;
     QObject::connect(window.Timer1, &SecondTimer::timeout, &window, [&] {
         if (clock.stamps.size() > seen)
-            phase.push_back(MsPastSecond(clock.stamps[seen]));
+            phase.push_back(msPastSecond(clock.stamps[seen]));
         if (!wake.wakes.empty())
-            wakePhase.push_back(MsPastSecond(wake.wakes.back()));
+            wakePhase.push_back(msPastSecond(wake.wakes.back()));
         seen = clock.stamps.size();
         shown.push_back(window.Relogio->text());
         if (int(shown.size()) >= ticks)
@@ -89,8 +89,8 @@ int main(int argc, char *argv[])
     QTimer plain;
     plain.setInterval(1000);
     QObject::connect(&plain, &QTimer::timeout, [&] {
-        plainPhase.push_back(MsPastSecond(WallMicros()));
-        plainShown.push_back(TimeToStr(system.Time()));
+        plainPhase.push_back(msPastSecond(wallMicros()));
+        plainShown.push_back(TimeToStr(system.time()));
     });
 
     window.show();
@@ -98,15 +98,15 @@ int main(int argc, char *argv[])
     app.exec();
 
     int skipped = 0, repeated = 0;
-    PutSummary("phase", Summarize(phase));
-    PutSummary("wake", Summarize(wakePhase));
-    CountSkipsAndRepeats(shown, skipped, repeated);
-    Put("phase_skipped", skipped);
-    Put("phase_repeated", repeated);
+    putSummary("phase", summarize(phase));
+    putSummary("wake", summarize(wakePhase));
+    countSkipsAndRepeats(shown, skipped, repeated);
+    put("phase_skipped", skipped);
+    put("phase_repeated", repeated);
 
-    PutSummary("plain", Summarize(plainPhase));
-    CountSkipsAndRepeats(plainShown, skipped, repeated);
-    Put("plain_skipped", skipped);
-    Put("plain_repeated", repeated);
+    putSummary("plain", summarize(plainPhase));
+    countSkipsAndRepeats(plainShown, skipped, repeated);
+    put("plain_skipped", skipped);
+    put("plain_repeated", repeated);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/Alarm1.h"
 #include "platform/Application.h"
 #include "platform/SecondTimer.h"
+#include "tests/support/TimeAt.h"
 
 #include <QFile>
 #include <QLabel>
@@ -20,17 +21,17 @@ namespace {
 
 class SteppingClock : public Clock {
 public:
-    TTime Time() const override { return now; }
-    void Step()
+    TTime time() const override { return now; }
+    void step()
     {
         now += 1000.0 / MSecsPerDay;
         if (now >= 1.0)
             now -= 1.0;
     }
-    TTime now = (11 * 3600 + 50 * 60) * 1000.0 / MSecsPerDay; // 11:50:00, ten minutes before the alarm
+    TTime now = timeAt(11, 50); // ten minutes before the alarm
 };
 
-void Drive(int ticks, const std::function<void()> &tick)
+void drive(int ticks, const std::function<void()> &tick)
 {
     long early = -1;
     for (int i = 1; i <= ticks; ++i) {
@@ -38,13 +39,13 @@ void Drive(int ticks, const std::function<void()> &tick)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         if (i == 1000)
-            early = StatusKiB("VmRSS");
+            early = statusKiB("VmRSS");
     }
-    const long late = StatusKiB("VmRSS");
-    Put("growth_rss_1000_kib", double(early));
-    Put("growth_rss_end_kib", double(late));
-    Put("growth_kib", double(late - early));
-    Put("growth_hwm_kib", double(StatusKiB("VmHWM")));
+    const long late = statusKiB("VmRSS");
+    put("growth_rss_1000_kib", double(early));
+    put("growth_rss_end_kib", double(late));
+    put("growth_kib", double(late - early));
+    put("growth_hwm_kib", double(statusKiB("VmHWM")));
 }
 
 } // namespace
@@ -60,15 +61,15 @@ int main(int argc, char *argv[])
         QLabel label(QStringLiteral("09:30:15"));
         label.resize(376, 194);
         label.show();
-        Drive(ticks, [&] {
-            clock.Step();
-            label.setText(TimeToStr(clock.Time()));
+        drive(ticks, [&] {
+            clock.step();
+            label.setText(TimeToStr(clock.time()));
         });
         return 0;
     }
 
     QTemporaryDir dir;
-    const QString path = DepartureFile(dir, "12:00");
+    const QString path = departureFile(dir, "12:00");
     if (path.isEmpty())
         return 2;
 
@@ -79,10 +80,10 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     window.txtAjuste->setText(QStringLiteral("12:00:00"));
     window.RadioButton1Click();
-    Drive(ticks, [&] {
-        clock.Step();
+    drive(ticks, [&] {
+        clock.step();
         window.Timer1Timer();
     });
-    Put("growth_taken_over", window.Label2->isHidden() ? 0 : 1);
+    put("growth_taken_over", window.Label2->isHidden() ? 0 : 1);
     return 0;
 }

@@ -15,6 +15,7 @@ set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 source "$REPO/tests/e2e/capture_config.sh"
+source "$REPO/tests/e2e/xserver.sh"
 BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
 STARTUP_RUNS=21     # each program, alternating: start-up times are noisy
 PARTS=" ${BENCH_PARTS:-startup cost onset growth screen} "
@@ -30,6 +31,10 @@ SCREEN_ALARMS=12    # per window manager, and as many on the bare window
 SCREEN_WMS=${BENCH_SCREEN_WMS:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
 
 log() { printf '[bench %s] %s\n' "$(date +%T)" "$*" >&2; }
+fail() {
+    log "FAIL: $*"
+    exit 1
+}
 
 bash "$REPO/scripts/setup.sh" bench || exit 1
 if [ -f "$BUILD/CMakeCache.txt" ]; then
@@ -58,6 +63,8 @@ CLK_TCK=$(getconf CLK_TCK)
 # A process's start time, so that a pid reused by someone else is left alone.
 start_time() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) && s=${s##*) } && set -- $s && echo "${20}"; }
 started() { echo "$1 $(start_time "$1")" >>"$PIDS"; }
+track_pid() { started "$1"; }
+untrack_pid() { :; } # the start time keeps a reused pid safe
 stop_all() {
     local pid since
     tac "$PIDS" | while read -r pid since; do
@@ -71,7 +78,7 @@ cleanup() {
     stop_all -KILL
     rm -rf "$LOGS"
     mkdir -p "$LOGS"
-    cp -r "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err "$WORK"/res.* "$LOGS"/ 2>/dev/null
+    cp -r "$WORK"/*.log "$WORK"/*.out "$WORK"/*.err "$WORK"/res.* "$WORK"/display-* "$LOGS"/ 2>/dev/null
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -79,28 +86,15 @@ trap 'exit 130' INT TERM
 
 now_ns() { date +%s%N; }
 
-alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-# start_display <name>: an X server with openbox; sets DISP_<name>.
+# start_display <name>: an X server with openbox, started as the desktop
+# tests start theirs, its logs in a folder of its own; writes its display
+# name to $WORK/display-<name>/name.
 start_display() {
-    local name=$1 d i
-    local num=$WORK/x-$name.num
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$num" >"$WORK/xvfb-$name.log" 2>&1 &
-    started $!
-    for i in $(seq 100); do [ -s "$num" ] && break; sleep 0.1; done
-    d=":$(head -1 "$num")"
-    for i in $(seq 100); do xdpyinfo -display "$d" >/dev/null 2>&1 && break; sleep 0.1; done
-    DISPLAY=$d openbox >"$WORK/openbox-$name.log" 2>&1 &
-    started $!
-    # A window mapped before openbox is fully up may stay unmapped for seconds.
-    for i in $(seq 100); do DISPLAY=$d xprop -root _OB_VERSION 2>/dev/null | grep -q '=' && break; sleep 0.1; done
-    printf -v "DISP_$name" '%s' "$d"
+    WORK=$WORK/display-$1
+    mkdir -p "$WORK"
+    start_x && start_wm openbox && echo "$DISPLAY" >"$WORK/name"
 }
 
 # prepare <name> <departure time>: a HOME holding the departure-time file
@@ -125,7 +119,7 @@ wait_window() {
     while [ "$(now_ns)" -lt "$deadline" ]; do
         wid=$(DISPLAY=$2 xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
         [ -n "$wid" ] && { echo "$wid"; return 0; }
-        alive "$1" || return 1
+        proc_alive "$1" || return 1
         sleep 0.1
     done
     return 1
@@ -295,11 +289,11 @@ valgrind_run() {
         fi
     fi
     local i
-    for i in $(seq 900); do alive $pid || break; sleep 0.1; done
-    if alive $pid; then
+    for i in $(seq 900); do proc_alive $pid || break; sleep 0.1; done
+    if proc_alive $pid; then
         quit=SIGTERM
         kill $pid
-        for i in $(seq 300); do alive $pid || break; sleep 0.1; done
+        for i in $(seq 300); do proc_alive $pid || break; sleep 0.1; done
     fi
     wait $pid 2>/dev/null
     echo "${name}_quit $quit" >>"$WORK/valgrind.log"
@@ -330,9 +324,12 @@ valgrind_run() {
 
 START=$(now_ns)
 log "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for x in A B C D; do start_display $x & done
+for x in A B C D; do (start_display $x) & done
 wait
-for x in A B C D; do start_display_x=$(head -1 "$WORK/x-$x.num"); printf -v "DISP_$x" ':%s' "$start_display_x"; done
+for x in A B C D; do
+    [ -s "$WORK/display-$x/name" ] || { log "display $x did not start (logs in $LOGS/display-$x)"; exit 1; }
+    printf -v "DISP_$x" '%s' "$(cat "$WORK/display-$x/name")"
+done
 
 if part startup; then
     log "start-up: $STARTUP_RUNS runs each"

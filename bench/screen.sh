@@ -22,8 +22,6 @@ PONTO_LEAD_MS=2000 # start-up, first activation and OK, with a margin
 BARE_LEAD_MS=1500
 MIN_LEFT_MS=300    # ready this long before the departure, or the alarm is redone
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # soft_wait <ms> <command...>: like wait_for, but returns 1 instead of
 # ending the run, so one stuck alarm costs only itself.
 soft_wait() {

@@ -29,7 +29,7 @@ namespace {
 constexpr int PanelX = 87, PanelY = 8, PanelW = 177;
 constexpr int BandInset = 2, BandH = 12;
 
-double WallMs()
+double wallMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -38,7 +38,7 @@ double WallMs()
 
 bool gone = false;
 
-int NoteErrors(Display *, XErrorEvent *e)
+int noteErrors(Display *, XErrorEvent *e)
 {
     if (e->error_code == BadWindow || e->error_code == BadDrawable)
         gone = true;
@@ -51,7 +51,7 @@ struct Place {
     bool ok = false;
 };
 
-Place PlaceOf(Display *dpy, Window w, Window root)
+Place placeOf(Display *dpy, Window w, Window root)
 {
     Place p;
     Window child = None, r = None;
@@ -64,7 +64,7 @@ Place PlaceOf(Display *dpy, Window w, Window root)
 }
 
 // Every pixel of the band is pure red (255, 0, 0) on the screen.
-bool BandRed(Display *dpy, Window root, const Place &p, int screenW, int screenH, unsigned long red)
+bool bandRed(Display *dpy, Window root, const Place &p, int screenW, int screenH, unsigned long red)
 {
     const int x = p.x + BandInset, y = p.y + BandInset, w = PanelW - 2 * BandInset;
     if (x < 0 || y < 0 || x + w > screenW || y + BandH > screenH)
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    XSetErrorHandler(NoteErrors);
+    XSetErrorHandler(noteErrors);
     const Window root = DefaultRootWindow(dpy);
     const int screenW = DisplayWidth(dpy, DefaultScreen(dpy));
     const int screenH = DisplayHeight(dpy, DefaultScreen(dpy));
@@ -116,12 +116,12 @@ int main(int argc, char *argv[])
     std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(dpy));
     const bool composited = XGetSelectionOwner(dpy, XInternAtom(dpy, selection, False)) != None;
 
-    const Place before = PlaceOf(dpy, win, root);
+    const Place before = placeOf(dpy, win, root);
     if (!before.ok) {
         std::fprintf(stderr, "window 0x%lx not found\n", win);
         return 2;
     }
-    if (BandRed(dpy, root, before, screenW, screenH, red)) {
+    if (bandRed(dpy, root, before, screenW, screenH, red)) {
         std::fprintf(stderr, "the panel is red before the departure\n");
         return 1;
     }
@@ -132,14 +132,14 @@ int main(int argc, char *argv[])
     long damages = 0;
     bool look = true;
     while (std::isnan(found) && !gone) {
-        const double now = WallMs();
+        const double now = wallMs();
         if (now > due + timeout)
             break;
         if (now >= due && look) {
             look = false;
-            const Place p = PlaceOf(dpy, win, root);
-            if (p.ok && BandRed(dpy, root, p, screenW, screenH, red)) {
-                const double at = WallMs() - due;
+            const Place p = placeOf(dpy, win, root);
+            if (p.ok && bandRed(dpy, root, p, screenW, screenH, red)) {
+                const double at = wallMs() - due;
                 if (p.width > before.width && p.height > before.height) // maximised
                     found = at;
                 else if (std::isnan(early))
@@ -156,7 +156,7 @@ int main(int argc, char *argv[])
         XNextEvent(dpy, &ev);
         if (ev.type == damageEvent + XDamageNotify) {
             XDamageSubtract(dpy, damage, None, None);
-            if (WallMs() >= due) {
+            if (wallMs() >= due) {
                 ++damages;
                 look = true;
             }

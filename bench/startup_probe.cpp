@@ -26,7 +26,7 @@
 
 namespace {
 
-double MonotonicMs()
+double monotonicMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -34,9 +34,9 @@ double MonotonicMs()
 }
 
 // Windows vanish between an event and our look at them; that is no error.
-int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
+int ignoreErrors(Display *, XErrorEvent *) { return 0; }
 
-long PidOf(Display *dpy, Window w, Atom netWmPid)
+long pidOf(Display *dpy, Window w, Atom netWmPid)
 {
     Atom type = None;
     int format = 0;
@@ -52,11 +52,11 @@ long PidOf(Display *dpy, Window w, Atom netWmPid)
     return pid;
 }
 
-long StatusKiB(pid_t pid, const char *key)
+long statusKiB(pid_t pid, const char *key)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-    return ProcStatusKiB(path, key);
+    return procStatusKiB(path, key);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(ignoreErrors);
     const Window root = DefaultRootWindow(dpy);
     const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
     int damageEvent = 0, damageError = 0;
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
-    const double start = MonotonicMs();
+    const double start = monotonicMs();
     const pid_t child = fork();
     if (child == 0) {
         execvp(argv[2], argv + 2);
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     double exposed = -1, shown = -1;
     int raced = 0;
     Window ours = None;
-    while (shown < 0 && MonotonicMs() - start < 15000) {
+    while (shown < 0 && monotonicMs() - start < 15000) {
         if (!XPending(dpy)) {
             pollfd p{ConnectionNumber(dpy), POLLIN, 0};
             poll(&p, 1, 100);
@@ -116,18 +116,18 @@ int main(int argc, char *argv[])
             XDamageCreate(dpy, w, XDamageReportNonEmpty);
             XWindowAttributes attrs;
             if (XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable &&
-                PidOf(dpy, w, netWmPid) == child) {
-                exposed = shown = MonotonicMs();
+                pidOf(dpy, w, netWmPid) == child) {
+                exposed = shown = monotonicMs();
                 raced = 1;
             }
         } else if (ev.type == Expose && exposed < 0) {
-            const double at = MonotonicMs();
-            if (PidOf(dpy, ev.xexpose.window, netWmPid) == child) {
+            const double at = monotonicMs();
+            if (pidOf(dpy, ev.xexpose.window, netWmPid) == child) {
                 exposed = at;
                 ours = ev.xexpose.window;
             }
         } else if (ev.type == damageEvent + XDamageNotify) {
-            const double at = MonotonicMs();
+            const double at = monotonicMs();
             const auto *d = reinterpret_cast<const XDamageNotifyEvent *>(&ev);
             // Drawing before the expose is into an unmapped window: not seen.
             if (exposed >= 0 && d->drawable == ours)
@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     usleep(useconds_t(settleMs) * 1000);
-    const long hwm = StatusKiB(child, "VmHWM");
+    const long hwm = statusKiB(child, "VmHWM");
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XCloseDisplay(dpy);

@@ -50,8 +50,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void Application::ShowException(const std::exception &error)
 {
     const auto *own = dynamic_cast<const Exception *>(&error);
-    const QString message = own ? own->Message() : QString::fromLocal8Bit(error.what());
-    display_->Show(Title(), ErrorText(message));
+    const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
+    display_->show(Title(), errorText(message));
 }
 
 QString Application::TitleFromFileName(const QString &fileName)

@@ -25,7 +25,7 @@ struct Atoms {
     xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck;
 };
 
-xcb_atom_t Intern(xcb_connection_t *c, const char *name)
+xcb_atom_t intern(xcb_connection_t *c, const char *name)
 {
     xcb_intern_atom_reply_t *reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
@@ -34,17 +34,18 @@ xcb_atom_t Intern(xcb_connection_t *c, const char *name)
     return atom;
 }
 
-const Atoms &AtomsOf(xcb_connection_t *c)
+const Atoms &atomsOf(xcb_connection_t *c)
 {
-    static const Atoms atoms{Intern(c, "_NET_CURRENT_DESKTOP"), Intern(c, "_NET_WM_DESKTOP"),
-                             Intern(c, "_NET_ACTIVE_WINDOW"), Intern(c, "_NET_SUPPORTING_WM_CHECK")};
+    static const Atoms atoms{intern(c, "_NET_CURRENT_DESKTOP"), intern(c, "_NET_WM_DESKTOP"),
+                             intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_SUPPORTING_WM_CHECK")};
     return atoms;
 }
 
-std::optional<quint32> Property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+// The first 32-bit value of a window's property, if it has one of that type.
+std::optional<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
     xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr);
     std::optional<quint32> value;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
         value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -52,7 +53,7 @@ std::optional<quint32> Property(xcb_connection_t *c, xcb_window_t window, xcb_at
     return value;
 }
 
-void SendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
                 quint32 d0, quint32 d1 = 0, quint32 d2 = 0)
 {
     xcb_client_message_event_t event{};
@@ -67,53 +68,63 @@ void SendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb
                    reinterpret_cast<const char *>(&event));
 }
 
-xcb_connection_t *X11Connection()
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
 }
 
+// No window manager protocol to speak to: Qt's platform is asked for it.
+void raiseThroughQt(QWidget &window, bool active)
+{
+    if (active)
+        return;
+    window.raise();
+    window.activateWindow();
+}
+
+// Nobody maximises, stacks or focuses windows: the window does it itself,
+// and again at every call, over whatever was raised since.
+void coverScreen(QWidget &window, bool active)
+{
+    if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
+        window.setGeometry(screen->geometry());
+    window.raise();
+    if (!active)
+        window.activateWindow();
+}
+
+// Brings the window to the user's workspace, then asks for it to be active.
+void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+{
+    const std::optional<quint32> current = property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+    const std::optional<quint32> ours = property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
+    if (current && ours != current && ours != AllDesktops)
+        sendToRoot(c, root, id, atoms.wmDesktop, *current, SourcePager);
+
+    // A timestamp the window manager can compare with its last user event:
+    // 0 ("now") is refused or logged as a bug by some.
+    sendToRoot(c, root, id, atoms.activeWindow, SourcePager, QX11Info::getTimestamp(), XCB_NONE);
+    xcb_flush(c);
+}
+
 } // namespace
 
-unsigned long WindowSystemTime() { return X11Connection() ? QX11Info::getTimestamp() : 0; }
+unsigned long windowSystemTime() { return x11Connection() ? QX11Info::getTimestamp() : 0; }
 
-void BringToFront(QWidget &window, bool active)
+void bringToFront(QWidget &window, bool active)
 {
-    xcb_connection_t *c = X11Connection();
+    xcb_connection_t *c = x11Connection();
     if (!c) {
-        // No window manager protocol to speak to: ask Qt's platform for it.
-        if (!active) {
-            window.raise();
-            window.activateWindow();
-        }
+        raiseThroughQt(window, active);
         return;
     }
     // Qt's own connection, so the messages follow the state requests Qt has
     // queued for this window instead of overtaking them.
     const xcb_window_t root = QX11Info::appRootWindow();
-    const xcb_window_t id = xcb_window_t(window.winId());
-    const Atoms &atoms = AtomsOf(c);
-
-    if (!Property(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW)) {
-        // Nobody maximises, stacks or focuses windows: the window does it
-        // itself, and again at every call, over whatever was raised since.
-        if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
-            window.setGeometry(screen->geometry());
-        window.raise();
-        if (!active)
-            window.activateWindow();
-        return;
-    }
-    if (active)
-        return;
-
-    const std::optional<quint32> current = Property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
-    const std::optional<quint32> ours = Property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
-    if (current && ours != current && ours != AllDesktops)
-        SendToRoot(c, root, id, atoms.wmDesktop, *current, SourcePager);
-
-    // A timestamp the window manager can compare with its last user event:
-    // 0 ("now") is refused or logged as a bug by some.
-    SendToRoot(c, root, id, atoms.activeWindow, SourcePager, QX11Info::getTimestamp(), XCB_NONE);
-    xcb_flush(c);
+    const Atoms &atoms = atomsOf(c);
+    if (!property(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW))
+        coverScreen(window, active);
+    else if (!active)
+        askWindowManager(c, root, xcb_window_t(window.winId()), atoms);
 }

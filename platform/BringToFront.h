@@ -7,8 +7,8 @@ class QWidget;
 // anything that merely wants attention. Meant to be called again and again:
 // a window manager is asked only while `active` is false; with none
 // running, the window covers the screen and is raised every time.
-void BringToFront(QWidget &window, bool active);
+void bringToFront(QWidget &window, bool active);
 
 // The window system's clock, in the milliseconds its input events carry
 // (QInputEvent::timestamp()); 0 where there is none to ask.
-unsigned long WindowSystemTime();
+unsigned long windowSystemTime();

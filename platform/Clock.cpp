@@ -2,7 +2,7 @@
 
 #include <QTime>
 
-TTime SystemClock::Time() const
+TTime SystemClock::time() const
 {
     return QTime::currentTime().msecsSinceStartOfDay() / MSecsPerDay;
 }

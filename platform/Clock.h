@@ -5,11 +5,11 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual TTime Time() const = 0;
+    virtual TTime time() const = 0;
 };
 
 // The local wall clock, to the millisecond.
 class SystemClock : public Clock {
 public:
-    TTime Time() const override;
+    TTime time() const override;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool Wait(const std::function<bool(std::chrono::milliseconds)> &step, std::chrono::steady_clock::time_point deadline)
+bool serveUntil(const std::function<bool(std::chrono::milliseconds)> &step, std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
     // A window manager's answer reaches the screen within this.
@@ -26,10 +26,10 @@ bool Wait(const std::function<bool(std::chrono::milliseconds)> &step, std::chron
 
 } // namespace
 
-bool WaitDrawn(const std::function<bool(std::chrono::milliseconds)> &step,
+bool waitDrawn(const std::function<bool(std::chrono::milliseconds)> &step,
                std::chrono::steady_clock::time_point deadline)
 {
-    const bool came = Wait(step, deadline);
+    const bool came = serveUntil(step, deadline);
     // The input held back meanwhile (a click on "Sair") is handed on by the
     // X11 event source only after a wake-up: without one it would wait for
     // the next event from the display, which a ringing window may not get.

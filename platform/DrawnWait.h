@@ -8,5 +8,5 @@
 // runs in between. `step(slice)` waits up to `slice` for whatever the caller
 // waits for and says whether it came. Returns whether it came before
 // `deadline`.
-bool WaitDrawn(const std::function<bool(std::chrono::milliseconds)> &step,
+bool waitDrawn(const std::function<bool(std::chrono::milliseconds)> &step,
                std::chrono::steady_clock::time_point deadline);

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void MessageBoxErrorDisplay::Show(const QString &title, const QString &text)
+void MessageBoxErrorDisplay::show(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-QString ErrorText(const QString &message)
+QString errorText(const QString &message)
 {
     QString text = message.trimmed();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))

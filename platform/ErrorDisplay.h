@@ -6,14 +6,14 @@
 class ErrorDisplay {
 public:
     virtual ~ErrorDisplay() = default;
-    virtual void Show(const QString &title, const QString &text) = 0;
+    virtual void show(const QString &title, const QString &text) = 0;
 };
 
 // Modal box, stop icon, OK button.
 class MessageBoxErrorDisplay : public ErrorDisplay {
 public:
-    void Show(const QString &title, const QString &text) override;
+    void show(const QString &title, const QString &text) override;
 };
 
 // The text as shown: a full stop is added when it ends without one.
-QString ErrorText(const QString &message);
+QString errorText(const QString &message);

@@ -9,7 +9,7 @@ class Exception : public std::exception {
 public:
     explicit Exception(QString message)
         : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-    const QString &Message() const { return message_; }
+    const QString &message() const { return message_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
@@ -23,11 +23,11 @@ public:
     using Exception::Exception;
 };
 
-// A failed file step; ErrorCode is the system's errno.
+// A failed file step; `errorCode` is the system's errno.
 class EInOutError : public Exception {
 public:
-    EInOutError(int code, QString message) : Exception(std::move(message)), ErrorCode(code) {}
-    int ErrorCode;
+    EInOutError(int code, QString message) : Exception(std::move(message)), errorCode(code) {}
+    int errorCode;
 };
 
 // The masked field refused to be left half filled.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-QPoint FitInside(const QRect &area, const QRect &wanted)
+QPoint fitInside(const QRect &area, const QRect &wanted)
 {
     const int left = std::max(area.left(), std::min(wanted.left(), area.left() + area.width() - wanted.width()));
     const int top = std::max(area.top(), std::min(wanted.top(), area.top() + area.height() - wanted.height()));

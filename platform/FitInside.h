@@ -5,4 +5,4 @@
 // Where `wanted` goes so that it lies wholly inside `area`: where it is when
 // it fits, otherwise moved just far enough up and left (never past the
 // area's top-left corner, for something larger than the area).
-QPoint FitInside(const QRect &area, const QRect &wanted);
+QPoint fitInside(const QRect &area, const QRect &wanted);

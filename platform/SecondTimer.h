@@ -2,8 +2,6 @@
 #include <QObject>
 #include <QTimer>
 
-class QSocketNotifier;
-
 // A once-a-second timer whose ticks fall just after each wall-clock second,
 // so a clock shown on it never skips or repeats a second. A tick that falls
 // due while the previous one is still running comes once, when the loop is
@@ -16,29 +14,27 @@ public:
     ~SecondTimer() override;
 
     void setEnabled(bool enabled);
-    bool isEnabled() const { return enabled_; }
 
     // Milliseconds to wait, at wall time `nowMs`, for the tick aimed at
-    // `dueMs` (0 when it is already due), landing `LeadMs` past the boundary.
-    static int DelayUntil(qint64 nowMs, qint64 dueMs);
+    // `dueMs` (0 when it is already due), landing a millisecond past the
+    // boundary: the clock and the timer count whole milliseconds, so the
+    // tick lands 1 to 3 ms past it and never on it.
+    static int delayUntil(qint64 nowMs, qint64 dueMs);
     // The boundary after the second that holds `nowMs`.
-    static qint64 NextBoundary(qint64 nowMs);
-    // One millisecond: the clock and the timer count whole milliseconds, so
-    // the tick lands 1 to 3 ms past the boundary and never on it.
-    static constexpr int LeadMs = 1;
+    static qint64 nextBoundary(qint64 nowMs);
 
 signals:
     void timeout();
 
 private:
-    void Fire();
-    void Arm(qint64 dueMs);
-    void WatchClockChanges();
-    void ClockChanged();
+    void fire();
+    void waitTheRest(qint64 now);
+    void arm(qint64 dueMs);
+    void watchClockChanges();
+    void clockChanged();
 
     QTimer timer_;
     bool enabled_ = false;
     qint64 due_ = 0;
     int clockFd_ = -1;
-    QSocketNotifier *clockNotifier_ = nullptr;
 };

@@ -40,7 +40,7 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     if (duration == 0)
         return;
     if (speaker_.Start(SynthesizeTone(frequency, duration, Rate)) &&
-        !WaitDrawn([this](milliseconds slice) { return speaker_.WaitPlayed(slice); }, end + Slack))
+        !waitDrawn([this](milliseconds slice) { return speaker_.WaitPlayed(slice); }, end + Slack))
         TellMute("o dispositivo não responde");
     // Without a device (none when opened, failed since, or stuck) the tone
     // still takes its time, so the ringing keeps its rhythm; so it does on a
@@ -48,7 +48,7 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     // opened again: a retry could stall on a broken sound server; one
     // plugged in later is heard from the next start.
     TellMute(speaker_.Problem());
-    WaitDrawn(Sleep, end);
+    waitDrawn(Sleep, end);
 }
 
 void SystemSound::TellMute(const std::string &why)

@@ -24,15 +24,15 @@ public:
     explicit Scanner(const QString &text) : text_(text) {}
 
     // Only the space character is a blank: a tab or a line break is not.
-    void SkipBlanks()
+    void skipBlanks()
     {
         while (pos_ < text_.size() && text_[pos_] == u' ')
             ++pos_;
     }
 
-    bool Char(char16_t c)
+    bool consume(char16_t c)
     {
-        SkipBlanks();
+        skipBlanks();
         if (pos_ < text_.size() && text_[pos_] == c) {
             ++pos_;
             return true;
@@ -41,9 +41,9 @@ public:
     }
 
     // ASCII digits only: QChar::isDigit() would also take other scripts' digits.
-    bool Number(int &value)
+    bool number(int &value)
     {
-        SkipBlanks();
+        skipBlanks();
         const qsizetype start = pos_;
         value = 0;
         while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
@@ -55,26 +55,26 @@ public:
 
     // Compared letter by letter in ASCII so that no other script's letter
     // folds into a marker.
-    Marker ReadMarker()
+    Marker readMarker()
     {
-        SkipBlanks();
-        if (pos_ + 1 >= text_.size() || Upper(text_[pos_ + 1]) != u'M')
+        skipBlanks();
+        if (pos_ + 1 >= text_.size() || upper(text_[pos_ + 1]) != u'M')
             return Marker::None;
-        const char16_t first = Upper(text_[pos_]);
+        const char16_t first = upper(text_[pos_]);
         if (first != u'A' && first != u'P')
             return Marker::None;
         pos_ += 2;
         return first == u'A' ? Marker::AM : Marker::PM;
     }
 
-    bool AtEnd()
+    bool atEnd()
     {
-        SkipBlanks();
+        skipBlanks();
         return pos_ == text_.size();
     }
 
 private:
-    static char16_t Upper(QChar c)
+    static char16_t upper(QChar c)
     {
         const char16_t u = c.unicode();
         return (u >= u'a' && u <= u'z') ? char16_t(u - u'a' + u'A') : u;
@@ -84,27 +84,27 @@ private:
     qsizetype pos_ = 0;
 };
 
-bool Scan(const QString &text, std::int64_t &msecs)
+bool scan(const QString &text, std::int64_t &msecs)
 {
-    Scanner scan(text);
-    Marker marker = scan.ReadMarker();
+    Scanner scanner(text);
+    Marker marker = scanner.readMarker();
     int hours = 0, minutes = 0, seconds = 0, millis = 0;
-    if (!scan.Number(hours))
+    if (!scanner.number(hours))
         return false;
-    if (scan.Char(TimeSeparator)) {
-        if (!scan.Number(minutes))
+    if (scanner.consume(TimeSeparator)) {
+        if (!scanner.number(minutes))
             return false;
-        if (scan.Char(TimeSeparator)) {
-            if (!scan.Number(seconds))
+        if (scanner.consume(TimeSeparator)) {
+            if (!scanner.number(seconds))
                 return false;
-            if (scan.Char(DecimalSeparator) && !scan.Number(millis))
+            if (scanner.consume(DecimalSeparator) && !scanner.number(millis))
                 return false;
         }
     }
     // A marker in front rules out one behind: a second one is just trailing text.
     if (marker == Marker::None)
-        marker = scan.ReadMarker();
-    if (!scan.AtEnd())
+        marker = scanner.readMarker();
+    if (!scanner.atEnd())
         return false;
 
     if (marker == Marker::None) {
@@ -128,7 +128,7 @@ bool Scan(const QString &text, std::int64_t &msecs)
 TTime StrToTime(const QString &text)
 {
     std::int64_t msecs = 0;
-    if (!Scan(text, msecs))
+    if (!scan(text, msecs))
         throw EConvertError(QStringLiteral("'%1' não é um horário válido").arg(text));
     return double(msecs) / MSecsPerDay;
 }

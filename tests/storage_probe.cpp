@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
         std::printf("ok\n%s", handed.toUtf8().constData());
         return 0;
     } catch (const EInOutError &error) {
-        std::printf("error %d\n%s", error.ErrorCode, error.what());
+        std::printf("error %d\n%s", error.errorCode, error.what());
         return 1;
     }
 }

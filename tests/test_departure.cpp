@@ -2,79 +2,29 @@
 // real window, real key and mouse events and real files.
 #include "app/Alarm1.h"
 #include "platform/MaskEdit.h"
-#include "platform/SecondTimer.h"
-#include "support/ManualClock.h"
-#include "support/RecordingSound.h"
-#include "support/TestMain.h"
+#include "support/WindowFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include <memory>
-#include <optional>
 #include <sys/stat.h>
 
 namespace {
-// `content` is the file's bytes at start; no value: no file; no folder at all
-// when `folder` is false.
-struct Day {
-    QTemporaryDir home;
-    QString folder = home.filePath(QStringLiteral("ponto"));
-    QString file = folder + QStringLiteral("/arqtxt.doc");
-    ManualClock clock;
-    RecordingSound sound;
-    std::unique_ptr<TovF_Principal> w;
-
-    explicit Day(std::optional<QByteArray> content, bool withFolder = true)
-    {
-        if (withFolder)
-            QDir().mkpath(folder);
-        if (content)
-            Write(*content);
-        ShownErrors().shown.clear();
-        w = std::make_unique<TovF_Principal>(clock, sound, file);
-        w->Timer1->setEnabled(false);
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window never became active");
-    }
-    void Write(const QByteArray &bytes)
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray Saved() const
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
-    }
-    // What a user does: click into the field, retype it from the start, OK.
-    void TypeAndConfirm(const QString &digits)
+// What a user does in the window.
+struct Day : WindowFixture {
+    // Clicks into the field, retypes it from the start, presses OK.
+    void typeAndConfirm(const QString &digits)
     {
         QTest::mouseClick(w->Edit1, Qt::LeftButton);
         QTest::keyClick(w->Edit1, Qt::Key_Home);
         QTest::keyClicks(w->Edit1, digits);
-        ClickOk();
+        clickOk();
     }
-    void ClickOk() { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); }
-    bool RingsAt(int h, int m, int s, int ms = 0)
+    void clickOk() { QTest::mouseClick(w->BitBtn1, Qt::LeftButton); }
+    bool ringsAt(int h, int m, int s, int ms = 0)
     {
-        clock.Set(h, m, s, ms);
-        w->Timer1Timer();
-        return !w->Label2->isHidden();
-    }
-    QStringList Errors() const
-    {
-        QStringList texts;
-        for (const auto &shown : ShownErrors().shown)
-            texts << shown.second;
-        return texts;
+        tickAt(h, m, s, ms);
+        return takenOver();
     }
 };
 } // namespace
@@ -96,32 +46,34 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QByteArray, saved);
         QFETCH(QTime, alarm);
-        Day day(QByteArray("12:00\r\n"));
-        day.TypeAndConfirm(keys);
-        QCOMPARE(day.Errors(), QStringList());
-        QCOMPARE(day.Saved(), saved);
+        Day day;
+        QVERIFY(day.open(QByteArray("12:00\r\n")));
+        day.typeAndConfirm(keys);
+        QCOMPARE(day.errors(), QStringList());
+        QCOMPARE(day.saved(), saved);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
         QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QString::fromLatin1(saved.left(5)));
         if (alarm > QTime(0, 0))
-            QVERIFY(!day.RingsAt(alarm.hour(), alarm.minute(), alarm.second()));
-        QVERIFY(day.RingsAt(alarm.hour(), alarm.minute(), 0, 1));
+            QVERIFY(!day.ringsAt(alarm.hour(), alarm.minute(), alarm.second()));
+        QVERIFY(day.ringsAt(alarm.hour(), alarm.minute(), 0, 1));
     }
 
     void oneDigitHour()
     {
-        Day day(QByteArray("18:00\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("18:00\r\n")));
         QTest::mouseClick(day.w->Edit1, Qt::LeftButton);
         QTest::keyClick(day.w->Edit1, Qt::Key_Home);
         QTest::keyClick(day.w->Edit1, Qt::Key_Delete); // the optional hour digit stays blank
         QTest::keyClick(day.w->Edit1, Qt::Key_Right);
         QTest::keyClicks(day.w->Edit1, QStringLiteral("805"));
         QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral(" 8:05"));
-        day.ClickOk();
-        QCOMPARE(day.Errors(), QStringList());
-        QCOMPARE(day.Saved(), QByteArray(" 8:05\r\n"));
-        QVERIFY(!day.RingsAt(8, 5, 0));
-        QVERIFY(day.RingsAt(8, 5, 0, 1));
+        day.clickOk();
+        QCOMPARE(day.errors(), QStringList());
+        QCOMPARE(day.saved(), QByteArray(" 8:05\r\n"));
+        QVERIFY(!day.ringsAt(8, 5, 0));
+        QVERIFY(day.ringsAt(8, 5, 0, 1));
     }
 
     // An entry that cannot be used never arms and never touches the file.
@@ -136,10 +88,11 @@ private slots:
     {
         QFETCH(QString, keys);
         QFETCH(QString, message);
-        Day day(QByteArray("12:00\r\n"));
-        day.TypeAndConfirm(keys);
-        QCOMPARE(day.Errors(), QStringList{message});
-        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("12:00\r\n")));
+        day.typeAndConfirm(keys);
+        QCOMPARE(day.errors(), QStringList{message});
+        QCOMPARE(day.saved(), QByteArray("12:00\r\n"));
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
         QCOMPARE(day.sound.preparations, 0);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("12:00"));
@@ -147,18 +100,19 @@ private slots:
 
     void halfFilledFieldNeverLetsOkRun()
     {
-        Day day(QByteArray("12:00\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("12:00\r\n")));
         QTest::mouseClick(day.w->Edit1, Qt::LeftButton);
         QTest::keyClick(day.w->Edit1, Qt::Key_End);
         QTest::keyClick(day.w->Edit1, Qt::Key_Backspace);
-        day.ClickOk();
-        QCOMPARE(day.Errors().size(), 1);
-        QCOMPARE(day.Errors().first(),
+        day.clickOk();
+        QCOMPARE(day.errors().size(), 1);
+        QCOMPARE(day.errors().first(),
                  QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações."));
         QCOMPARE(QApplication::focusWidget(), day.w->Edit1);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
         QCOMPARE(day.sound.preparations, 0);
-        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+        QCOMPARE(day.saved(), QByteArray("12:00\r\n"));
     }
 
     void restore_data()
@@ -176,44 +130,48 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, alarmText);
         QFETCH(QString, field);
-        Day day(content);
-        QCOMPARE(day.Errors(), QStringList());
+        Day day;
+        QVERIFY(day.open(content));
+        QCOMPARE(day.errors(), QStringList());
         QCOMPARE(day.w->txtAjuste->text(), alarmText);
         QCOMPARE(day.w->Edit1->maskedText(), field);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
-        QVERIFY(!day.RingsAt(23, 59, 59));
+        QVERIFY(!day.ringsAt(23, 59, 59));
     }
 
     void restoredLongTimeConfirmsAsShown()
     {
-        Day day(QByteArray("14:15:00\r\n"));
-        day.ClickOk();
-        QCOMPARE(day.Errors(), QStringList());
-        QCOMPARE(day.Saved(), QByteArray("14:00\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("14:15:00\r\n")));
+        day.clickOk();
+        QCOMPARE(day.errors(), QStringList());
+        QCOMPARE(day.saved(), QByteArray("14:00\r\n"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("14:00"));
-        QVERIFY(day.RingsAt(14, 0, 0, 1));
+        QVERIFY(day.ringsAt(14, 0, 0, 1));
     }
 
     void emptyRestoreIsRefusedAtOk()
     {
-        Day day(QByteArray(""));
-        day.ClickOk();
-        QCOMPARE(day.Errors(), QStringList{QStringLiteral("'  :  ' não é um horário válido.")});
+        Day day;
+        QVERIFY(day.open(QByteArray("")));
+        day.clickOk();
+        QCOMPARE(day.errors(), QStringList{QStringLiteral("'  :  ' não é um horário válido.")});
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
-        QCOMPARE(day.Saved(), QByteArray());
+        QCOMPARE(day.saved(), QByteArray());
     }
 
     void noFolderAtStart()
     {
-        Day day(std::nullopt, false);
-        QCOMPARE(day.Errors().size(), 1);
-        QVERIFY2(day.Errors().first().contains(QStringLiteral("pasta")), qPrintable(day.Errors().first()));
-        QVERIFY(day.Errors().first().contains(day.folder));
+        Day day;
+        QVERIFY(day.open(std::nullopt, false));
+        QCOMPARE(day.errors().size(), 1);
+        QVERIFY2(day.errors().first().contains(QStringLiteral("pasta")), qPrintable(day.errors().first()));
+        QVERIFY(day.errors().first().contains(day.folder));
         QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral("18:00"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("14:15:00"));
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(0));
         // The window stays usable and the clock runs.
-        day.clock.Set(10, 20, 30);
+        day.clock.set(10, 20, 30);
         day.w->Timer1Timer();
         QCOMPARE(day.w->Relogio->text(), QStringLiteral("10:20:30"));
     }
@@ -222,26 +180,28 @@ private slots:
     // at the hidden one from before.
     void failedSaveArmsAtTheTypedTime()
     {
-        Day day(std::nullopt, false);
+        Day day;
+        QVERIFY(day.open(std::nullopt, false));
         ShownErrors().shown.clear();
-        day.TypeAndConfirm(QStringLiteral("1715"));
-        QCOMPARE(day.Errors().size(), 1);
-        QVERIFY(day.Errors().first().contains(QStringLiteral("pasta")));
+        day.typeAndConfirm(QStringLiteral("1715"));
+        QCOMPARE(day.errors().size(), 1);
+        QVERIFY(day.errors().first().contains(QStringLiteral("pasta")));
         QVERIFY(!QDir(day.folder).exists());
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
         QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:15"));
-        QVERIFY(!day.RingsAt(14, 15, 1));
-        QVERIFY(day.RingsAt(17, 15, 0, 1));
+        QVERIFY(!day.ringsAt(14, 15, 1));
+        QVERIFY(day.ringsAt(17, 15, 0, 1));
     }
 
     void readOnlyFileIsKeptAndStillArms()
     {
-        Day day(QByteArray("12:00\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("12:00\r\n")));
         QVERIFY(::chmod(QFile::encodeName(day.file).constData(), 0444) == 0);
-        day.TypeAndConfirm(QStringLiteral("1640"));
-        QCOMPARE(day.Errors().size(), 1);
-        QCOMPARE(day.Saved(), QByteArray("12:00\r\n"));
+        day.typeAndConfirm(QStringLiteral("1640"));
+        QCOMPARE(day.errors().size(), 1);
+        QCOMPARE(day.saved(), QByteArray("12:00\r\n"));
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("16:40"));
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
     }
@@ -250,8 +210,9 @@ private slots:
     // does not reload the file over what the user has typed.
     void onlyTheFirstActivationRestores()
     {
-        Day day(QByteArray("09:15\r\n"));
-        day.Write(QByteArray("11:11\r\n"));
+        Day day;
+        QVERIFY(day.open(QByteArray("09:15\r\n")));
+        QVERIFY(day.write(QByteArray("11:11\r\n")));
         QWidget other;
         other.show();
         other.activateWindow();
@@ -264,10 +225,11 @@ private slots:
 
     void takeoverDoesNotRestoreAgain()
     {
-        Day day(QByteArray("09:15\r\n"));
-        day.TypeAndConfirm(QStringLiteral("1000"));
-        day.Write(QByteArray("11:11\r\n"));
-        QVERIFY(day.RingsAt(10, 0, 1));
+        Day day;
+        QVERIFY(day.open(QByteArray("09:15\r\n")));
+        day.typeAndConfirm(QStringLiteral("1000"));
+        QVERIFY(day.write(QByteArray("11:11\r\n")));
+        QVERIFY(day.ringsAt(10, 0, 1));
         QTRY_VERIFY(day.w->isMaximized());
         QVERIFY(QTest::qWaitForWindowActive(day.w.get()));
         QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral("10:00"));

@@ -25,7 +25,7 @@ private slots:
     {
         QFETCH(QRect, area);
         QFETCH(QPoint, expected);
-        QCOMPARE(FitInside(area, QRect(QPoint(622, 14), QSize(384, 221))), expected);
+        QCOMPARE(fitInside(area, QRect(QPoint(622, 14), QSize(384, 221))), expected);
     }
 };
 

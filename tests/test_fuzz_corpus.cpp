@@ -26,7 +26,7 @@ private slots:
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
         const QByteArray bytes = file.readAll();
         // The entry aborts on a failed property, which fails this test.
-        QCOMPARE(FuzzStrToTime(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+        QCOMPARE(fuzzStrToTime(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                std::size_t(bytes.size())),
                  0);
     }

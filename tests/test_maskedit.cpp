@@ -26,10 +26,10 @@ const QString refusal = QStringLiteral("Valor de entrada inválido. Use a tecla 
 // Records, with each message, how many sounds had played before it.
 struct OrderedErrorDisplay : RecordingErrorDisplay {
     explicit OrderedErrorDisplay(const RecordingSound &sound) : sound(sound) {}
-    void Show(const QString &title, const QString &text) override
+    void show(const QString &title, const QString &text) override
     {
         soundsBefore.append(sound.calls.size());
-        RecordingErrorDisplay::Show(title, text);
+        RecordingErrorDisplay::show(title, text);
     }
     const RecordingSound &sound;
     QList<int> soundsBefore;

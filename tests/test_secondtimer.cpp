@@ -24,14 +24,14 @@ private slots:
         QFETCH(qint64, now);
         QFETCH(qint64, due);
         QFETCH(int, delay);
-        QCOMPARE(SecondTimer::DelayUntil(now, due), delay);
+        QCOMPARE(SecondTimer::delayUntil(now, due), delay);
     }
 
     void boundary()
     {
-        QCOMPARE(SecondTimer::NextBoundary(10000), qint64(11000));
-        QCOMPARE(SecondTimer::NextBoundary(10999), qint64(11000));
-        QCOMPARE(SecondTimer::NextBoundary(-1), qint64(0));
+        QCOMPARE(SecondTimer::nextBoundary(10000), qint64(11000));
+        QCOMPARE(SecondTimer::nextBoundary(10999), qint64(11000));
+        QCOMPARE(SecondTimer::nextBoundary(-1), qint64(0));
     }
 
     // Each tick comes after a boundary it has not seen, so a clock shown on

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(::unlink((home + "/ponto/arqtxt.doc").constData()) == 0);
         const auto error = Failure([&] { LerHora(path, [](const QString &) {}); });
         QVERIFY(error);
-        QCOMPARE(error->Message(),
+        QCOMPARE(error->message(),
             QStringLiteral("Erro de E/S 2: arquivo %1/jos\uFFFD/ponto/arqtxt.doc não encontrado").arg(root_.path()));
     }
 
@@ -333,8 +333,8 @@ private slots:
                 LerHora(file_, [&](const QString &) { ++handed; });
         });
         QVERIFY2(error, "no input/output error");
-        QCOMPARE(error->ErrorCode, code);
-        QCOMPARE(error->Message(), QString(message).replace("<folder>", folder_).replace("<file>", file_));
+        QCOMPARE(error->errorCode, code);
+        QCOMPARE(error->message(), QString(message).replace("<folder>", folder_).replace("<file>", file_));
         QCOMPARE(handed, 0);
         QCOMPARE(Snapshot(root_.path()), previous);
         QVERIFY(!OpenUnder(root_.path()));
@@ -352,9 +352,9 @@ private slots:
             try {
                 GravarHora(file_, QStringLiteral("18:00"));
             } catch (const EInOutError &error) {
-                if (error.ErrorCode != EFBIG)
+                if (error.errorCode != EFBIG)
                     return 2;
-                return error.Message() == expected ? 0 : 3;
+                return error.message() == expected ? 0 : 3;
             } catch (...) {
                 return 4;
             }

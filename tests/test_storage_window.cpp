@@ -112,11 +112,11 @@ private slots:
         QCOMPARE(errors(), (QStringList{message, message}));
         QCOMPARE(w.alarmeLigado(), std::uint8_t(1));
 
-        clock.Set(10, 20, 30);
+        clock.set(10, 20, 30);
         w.Timer1Timer();
         QCOMPARE(w.Relogio->text(), QStringLiteral("10:20:30"));
         QVERIFY(w.Label2->isHidden());
-        clock.Set(17, 30, 0, 1);
+        clock.set(17, 30, 0, 1);
         w.Timer1Timer();
         QVERIFY(!w.Label2->isHidden()); // rings at the time just confirmed
     }

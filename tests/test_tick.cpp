@@ -2,75 +2,72 @@
 #include "app/alarm/Tick.h"
 #include "app/alarm/ToneTable.h"
 #include "platform/Errors.h"
+#include "support/TimeAt.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::vector<Tone>)
-
-namespace {
-TTime At(int h, int m, int s = 0, int ms = 0) { return (((h * 60 + m) * 60 + s) * 1000 + ms) / MSecsPerDay; }
-} // namespace
 
 class TestTick : public QObject {
     Q_OBJECT
 private slots:
     void takeOver_data()
     {
-        QTest::addColumn<QString>("alarme");
-        QTest::addColumn<double>("agora");
-        QTest::addColumn<int>("ligado");
-        QTest::addColumn<bool>("assume");
-        QTest::newRow("one ms before") << "18:00" << At(17, 59, 59, 999) << 1 << false;
-        QTest::newRow("exactly at it") << "18:00" << At(18, 0) << 1 << false;
-        QTest::newRow("one ms after") << "18:00" << At(18, 0, 0, 1) << 1 << true;
-        QTest::newRow("not armed") << "18:00" << At(18, 30) << 0 << false;
-        QTest::newRow("only 1 arms") << "18:00" << At(18, 30) << 2 << false;
-        QTest::newRow("empty text never") << "" << At(23, 59, 59) << 1 << false;
-        QTest::newRow("after midnight") << "23:00" << At(0, 0, 0, 500) << 1 << false;
-        QTest::newRow("one-digit hour") << " 8:05" << At(8, 5, 1) << 1 << true;
-        QTest::newRow("seconds count") << "14:15:00" << At(14, 15, 0, 1) << 1 << true;
+        QTest::addColumn<QString>("alarmText");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<int>("armed");
+        QTest::addColumn<bool>("takesOver");
+        QTest::newRow("one ms before") << "18:00" << timeAt(17, 59, 59, 999) << 1 << false;
+        QTest::newRow("exactly at it") << "18:00" << timeAt(18, 0) << 1 << false;
+        QTest::newRow("one ms after") << "18:00" << timeAt(18, 0, 0, 1) << 1 << true;
+        QTest::newRow("not armed") << "18:00" << timeAt(18, 30) << 0 << false;
+        QTest::newRow("only 1 arms") << "18:00" << timeAt(18, 30) << 2 << false;
+        QTest::newRow("empty text never") << "" << timeAt(23, 59, 59) << 1 << false;
+        QTest::newRow("after midnight") << "23:00" << timeAt(0, 0, 0, 500) << 1 << false;
+        QTest::newRow("one-digit hour") << " 8:05" << timeAt(8, 5, 1) << 1 << true;
+        QTest::newRow("seconds count") << "14:15:00" << timeAt(14, 15, 0, 1) << 1 << true;
     }
     void takeOver()
     {
-        QFETCH(QString, alarme);
-        QFETCH(double, agora);
-        QFETCH(int, ligado);
-        QFETCH(bool, assume);
-        QCOMPARE(DeveAssumir(alarme, agora, std::uint8_t(ligado)), assume);
+        QFETCH(QString, alarmText);
+        QFETCH(double, now);
+        QFETCH(int, armed);
+        QFETCH(bool, takesOver);
+        QCOMPARE(shouldTakeOver(alarmText, now, std::uint8_t(armed)), takesOver);
     }
 
     void takeOverDoesNotGuardItsConversion()
     {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, DeveAssumir(QStringLiteral("abc"), At(12, 0), 1));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, shouldTakeOver(QStringLiteral("abc"), timeAt(12, 0), 1));
     }
 
     void recovery_data()
     {
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<double>("anterior");
-        QTest::addColumn<double>("ultimo");
-        QTest::addColumn<QString>("substituto");
-        QTest::newRow("converts") << "18:00" << 0.0 << At(18, 0) << QString();
-        QTest::newRow("bad after 18:00") << "abc" << At(18, 0) << At(18, 0) << "18:00:00";
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("lastConverted");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("converts") << "18:00" << 0.0 << timeAt(18, 0) << QString();
+        QTest::newRow("bad after 18:00") << "abc" << timeAt(18, 0) << timeAt(18, 0) << "18:00:00";
         QTest::newRow("never converted") << "" << 0.0 << 0.0 << "00:00:00";
-        QTest::newRow("out of range") << "25:00" << At(7, 5, 9) << At(7, 5, 9) << "07:05:09";
+        QTest::newRow("out of range") << "25:00" << timeAt(7, 5, 9) << timeAt(7, 5, 9) << "07:05:09";
     }
     void recovery()
     {
-        QFETCH(QString, texto);
-        QFETCH(double, anterior);
-        QFETCH(double, ultimo);
-        QFETCH(QString, substituto);
-        const Recuperacao r = Recuperar(texto, anterior);
-        QCOMPARE(r.UltimoAjuste, ultimo);
-        QCOMPARE(r.Substituto.value_or(QString()), substituto);
-        QCOMPARE(r.Substituto.has_value(), !substituto.isEmpty());
+        QFETCH(QString, text);
+        QFETCH(double, lastConverted);
+        QFETCH(double, time);
+        QFETCH(QString, replacement);
+        const Recovery r = recover(text, lastConverted);
+        QCOMPARE(r.time, time);
+        QCOMPARE(r.replacement.value_or(QString()), replacement);
+        QCOMPARE(r.replacement.has_value(), !replacement.isEmpty());
     }
 
     void tones_data()
     {
-        QTest::addColumn<QString>("codigo");
-        QTest::addColumn<std::vector<Tone>>("toques");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<std::vector<Tone>>("expected");
         QTest::newRow("01") << "01" << std::vector<Tone>{{3000, 500}, {1000, 500}};
         QTest::newRow("02") << "02" << std::vector<Tone>{{2000, 500}};
         QTest::newRow("03") << "03" << std::vector<Tone>{{1000, 500}};
@@ -80,9 +77,9 @@ private slots:
     }
     void tones()
     {
-        QFETCH(QString, codigo);
-        QFETCH(std::vector<Tone>, toques);
-        QVERIFY(TonesFor(codigo) == toques);
+        QFETCH(QString, code);
+        QFETCH(std::vector<Tone>, expected);
+        QVERIFY(tonesFor(code) == expected);
     }
 
     void exitButton_data()
@@ -100,7 +97,7 @@ private slots:
     {
         QFETCH(QSize, area);
         QFETCH(QPoint, pos);
-        QCOMPARE(PosicaoSair(area, QSize(161, 25)), pos);
+        QCOMPARE(exitButtonPlace(area, QSize(161, 25)), pos);
     }
 };
 

@@ -1,19 +1,14 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/TimeOfDay.h"
+#include "support/TimeAt.h"
 
 #include <QTime>
 #include <QtTest>
 
 namespace {
 
-// The value a time of day must have, exactly.
-TTime At(int h, int m, int s = 0, int ms = 0)
-{
-    return double(h * 3600000LL + m * 60000LL + s * 1000LL + ms) / MSecsPerDay;
-}
-
-QByteArray Describe(TTime got, TTime expected)
+QByteArray describe(TTime got, TTime expected)
 {
     return QByteArray("got ") + QByteArray::number(got, 'g', 17) + " expected "
         + QByteArray::number(expected, 'g', 17);
@@ -29,37 +24,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<TTime>("expected");
         QTest::newRow("departure field") << "18:00" << 0.75;
-        QTest::newRow("leading blank") << " 8:30" << At(8, 30);
-        QTest::newRow("single digits") << "8:5" << At(8, 5);
+        QTest::newRow("leading blank") << " 8:30" << timeAt(8, 30);
+        QTest::newRow("single digits") << "8:5" << timeAt(8, 5);
         QTest::newRow("hours only") << "18" << 0.75;
         QTest::newRow("midnight") << "0" << 0.0;
-        QTest::newRow("long time") << "09:30:15" << At(9, 30, 15);
-        QTest::newRow("last millisecond") << "23:59:59,999" << At(23, 59, 59, 999);
-        QTest::newRow("millis as written") << "0:0:0,5" << At(0, 0, 0, 5);
-        QTest::newRow("millis leading zeros") << "0:0:0,0005" << At(0, 0, 0, 5);
-        QTest::newRow("minutes leading zeros") << "1:00005" << At(1, 5);
+        QTest::newRow("long time") << "09:30:15" << timeAt(9, 30, 15);
+        QTest::newRow("last millisecond") << "23:59:59,999" << timeAt(23, 59, 59, 999);
+        QTest::newRow("millis as written") << "0:0:0,5" << timeAt(0, 0, 0, 5);
+        QTest::newRow("millis leading zeros") << "0:0:0,0005" << timeAt(0, 0, 0, 5);
+        QTest::newRow("minutes leading zeros") << "1:00005" << timeAt(1, 5);
         QTest::newRow("thirty digits of value 8")
-            << "000000000000000000000000000008:30" << At(8, 30);
-        QTest::newRow("trailing blanks") << "17:30   " << At(17, 30);
-        QTest::newRow("blanks before separators") << "  07 : 05" << At(7, 5);
+            << "000000000000000000000000000008:30" << timeAt(8, 30);
+        QTest::newRow("trailing blanks") << "17:30   " << timeAt(17, 30);
+        QTest::newRow("blanks before separators") << "  07 : 05" << timeAt(7, 5);
         QTest::newRow("blanks before every element")
-            << " 07 :  05 : 09 , 120 " << At(7, 5, 9, 120);
+            << " 07 :  05 : 09 , 120 " << timeAt(7, 5, 9, 120);
         QTest::newRow("12 AM is midnight") << "12 AM" << 0.0;
         QTest::newRow("12 PM is noon") << "12 PM" << 0.5;
         QTest::newRow("marker glued") << "12am" << 0.0;
-        QTest::newRow("11 AM") << "11:59:59,999 AM" << At(11, 59, 59, 999);
-        QTest::newRow("marker first") << "pm 1:00" << At(13, 0);
-        QTest::newRow("marker first glued") << "PM1:00" << At(13, 0);
-        QTest::newRow("marker last") << "1:00 PM" << At(13, 0);
-        QTest::newRow("marker mixed case") << "11:30 aM" << At(11, 30);
-        QTest::newRow("marker first blanks") << "  Am  12:01" << At(0, 1);
+        QTest::newRow("11 AM") << "11:59:59,999 AM" << timeAt(11, 59, 59, 999);
+        QTest::newRow("marker first") << "pm 1:00" << timeAt(13, 0);
+        QTest::newRow("marker first glued") << "PM1:00" << timeAt(13, 0);
+        QTest::newRow("marker last") << "1:00 PM" << timeAt(13, 0);
+        QTest::newRow("marker mixed case") << "11:30 aM" << timeAt(11, 30);
+        QTest::newRow("marker first blanks") << "  Am  12:01" << timeAt(0, 1);
     }
     void acceptsText()
     {
         QFETCH(QString, text);
         QFETCH(TTime, expected);
         const TTime got = StrToTime(text);
-        QVERIFY2(got == expected, Describe(got, expected).constData());
+        QVERIFY2(got == expected, describe(got, expected).constData());
     }
 
     void rejectsText_data()
@@ -124,7 +119,7 @@ private slots:
             StrToTime(text);
             QFAIL("no exception");
         } catch (const EConvertError &e) {
-            QCOMPARE(e.Message(), message);
+            QCOMPARE(e.message(), message);
             QCOMPARE(QString::fromUtf8(e.what()), message);
         }
     }
@@ -132,7 +127,7 @@ private slots:
     void everySecondRoundTrips()
     {
         for (int second = 0; second < 86400; ++second) {
-            const TTime time = At(0, 0, second);
+            const TTime time = timeAt(0, 0, second);
             const QString text = TimeToStr(time);
             const QString expected = QTime::fromMSecsSinceStartOfDay(second * 1000).toString(u"hh:mm:ss");
             if (text != expected)
@@ -150,13 +145,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("midnight") << 0.0 << "00:00:00";
         QTest::newRow("18:00") << 0.75 << "18:00:00";
-        QTest::newRow("two digits each") << At(9, 3, 5) << "09:03:05";
-        QTest::newRow("millis do not round the second") << At(9, 30, 15, 999) << "09:30:15";
-        QTest::newRow("just under .9995 s") << (At(9, 30, 15) + 999.4 / MSecsPerDay) << "09:30:15";
-        QTest::newRow("just over .9995 s") << (At(9, 30, 15) + 999.6 / MSecsPerDay) << "09:30:16";
-        QTest::newRow("short of a minute") << (At(9, 30, 59) + 999.6 / MSecsPerDay) << "09:31:00";
-        QTest::newRow("day end under") << (At(23, 59, 59) + 999.4 / MSecsPerDay) << "23:59:59";
-        QTest::newRow("day end over wraps") << (At(23, 59, 59) + 999.6 / MSecsPerDay) << "00:00:00";
+        QTest::newRow("two digits each") << timeAt(9, 3, 5) << "09:03:05";
+        QTest::newRow("millis do not round the second") << timeAt(9, 30, 15, 999) << "09:30:15";
+        QTest::newRow("just under .9995 s") << (timeAt(9, 30, 15) + 999.4 / MSecsPerDay) << "09:30:15";
+        QTest::newRow("just over .9995 s") << (timeAt(9, 30, 15) + 999.6 / MSecsPerDay) << "09:30:16";
+        QTest::newRow("short of a minute") << (timeAt(9, 30, 59) + 999.6 / MSecsPerDay) << "09:31:00";
+        QTest::newRow("day end under") << (timeAt(23, 59, 59) + 999.4 / MSecsPerDay) << "23:59:59";
+        QTest::newRow("day end over wraps") << (timeAt(23, 59, 59) + 999.6 / MSecsPerDay) << "00:00:00";
         QTest::newRow("short of the day") << std::nextafter(1.0, 0.0) << "00:00:00";
         QTest::newRow("whole days dropped") << 1.75 << "18:00:00";
         QTest::newRow("far date") << 45000.5 << "12:00:00";
@@ -176,7 +171,7 @@ private slots:
     void systemClockReadsLocalTimeOfDay()
     {
         const int before = QTime::currentTime().msecsSinceStartOfDay();
-        const TTime now = SystemClock().Time();
+        const TTime now = SystemClock().time();
         const int after = QTime::currentTime().msecsSinceStartOfDay();
         if (after < before)
             QSKIP("midnight passed during the reading");

@@ -54,7 +54,7 @@ void TestToneSynth::tableTones_data()
     // 44100 Hz too, where a period is no whole number of samples and the
     // lengths need rounding (2000 Hz for 220 ms is 9702 samples).
     for (unsigned rate : {48000u, 44100u})
-        for (const ToneRow &row : ToneTable())
+        for (const ToneRow &row : toneTable())
             for (std::size_t i = 0; i < row.tones.size(); ++i) {
                 const Tone &t = row.tones[i];
                 QTest::addRow("%s#%zu %u Hz %u ms @%u", row.code, i + 1, t.frequency, t.duration, rate)

@@ -1,10 +1,7 @@
 // The window as a user sees it, and the tick driving it.
 #include "app/Alarm1.h"
 #include "platform/MaskEdit.h"
-#include "platform/SecondTimer.h"
-#include "support/ManualClock.h"
-#include "support/RecordingSound.h"
-#include "support/TestMain.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,47 +11,30 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 
 using Call = RecordingSound::Call;
 Q_DECLARE_METATYPE(QList<Call>)
 
 namespace {
-// A window on a clock and a speaker the test controls; its own timer is off
-// so that only the test ticks.
-struct Fixture {
-    QTemporaryDir dir;
-    ManualClock clock;
-    RecordingSound sound;
-    std::unique_ptr<TovF_Principal> w;
-
-    Fixture()
+// No departure file here: the error its restore shows is not what these
+// tests look at.
+struct Fixture : WindowFixture {
+    [[nodiscard]] bool open()
     {
-        w = std::make_unique<TovF_Principal>(clock, sound, dir.filePath(QStringLiteral("arqtxt.doc")));
-        w->Timer1->setEnabled(false);
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("window never became active");
-        ShownErrors().shown.clear(); // no file here: the restore error is not what these tests look at
+        const bool active = WindowFixture::open();
+        ShownErrors().shown.clear();
+        return active;
     }
-    void armAt(const QString &alarme)
+    void armAt(const QString &alarmText)
     {
-        w->txtAjuste->setText(alarme);
+        w->txtAjuste->setText(alarmText);
         w->RadioButton1Click();
     }
-    void tickAt(int h, int m, int s, int ms = 0)
-    {
-        clock.Set(h, m, s, ms);
-        w->Timer1Timer();
-    }
-    bool takenOver() const { return !w->Label2->isHidden(); }
 };
 
-QColor PixelOf(QWidget *widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
+QColor pixelOf(QWidget *widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
 } // namespace
 
 class TestWindow : public QObject {
@@ -81,6 +61,7 @@ private slots:
         QFETCH(QRect, geometry);
         QFETCH(bool, visible);
         Fixture f;
+        QVERIFY(f.open());
         auto *widget = f.w->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), geometry);
@@ -90,6 +71,7 @@ private slots:
     void texts()
     {
         Fixture f;
+        QVERIFY(f.open());
         TovF_Principal &w = *f.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Ponto Eletrônico"));
         QCOMPARE(w.size(), QSize(376, 194));
@@ -112,9 +94,9 @@ private slots:
         QCOMPARE(w.ovCB_Toque->count(), 4);
         // "01" must fit in the narrow box without scrolling out of sight (a
         // line edit keeps 2 px each side).
-        QLineEdit *toque = w.ovCB_Toque->lineEdit();
-        QVERIFY2(toque->width() - 4 >= toque->fontMetrics().horizontalAdvance(QStringLiteral("04")),
-                 qPrintable(QStringLiteral("text field only %1 px wide").arg(toque->width())));
+        QLineEdit *toneText = w.ovCB_Toque->lineEdit();
+        QVERIFY2(toneText->width() - 4 >= toneText->fontMetrics().horizontalAdvance(QStringLiteral("04")),
+                 qPrintable(QStringLiteral("text field only %1 px wide").arg(toneText->width())));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w.ovCB_Toque->itemText(i), QStringLiteral("0%1").arg(i + 1));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
@@ -126,6 +108,7 @@ private slots:
     void fonts()
     {
         Fixture f;
+        QVERIFY(f.open());
         TovF_Principal &w = *f.w;
         QCOMPARE(w.Relogio->font().pixelSize(), 32);
         QVERIFY(w.Relogio->font().bold());
@@ -134,7 +117,8 @@ private slots:
             QVERIFY(bold8->font().bold());
         }
         QCOMPARE(w.Label2->font().pixelSize(), 35);
-        // The faces Linux lacks come out as the installed free ones.
+        // Where MS Sans Serif and Impact are not installed, the free faces
+        // the set-up installs are drawn.
         QCOMPARE(QFontInfo(w.Relogio->font()).family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(QFontInfo(w.Label2->font()).family(), QStringLiteral("Liberation Sans Narrow"));
     }
@@ -142,6 +126,7 @@ private slots:
     void focusAndTabOrder()
     {
         Fixture f;
+        QVERIFY(f.open());
         TovF_Principal &w = *f.w;
         QCOMPARE(QApplication::focusWidget(), w.BitBtn1);
         const QList<QWidget *> order = {w.Edit1, w.ovCB_Toque, w.BitBtn1, w.Edit1};
@@ -158,6 +143,7 @@ private slots:
     void toneSelectorTakesAnyText()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.w->ovCB_Toque->setFocus();
         f.w->ovCB_Toque->lineEdit()->selectAll();
         QTest::keyClicks(f.w->ovCB_Toque->lineEdit(), QStringLiteral("xyz"));
@@ -169,6 +155,7 @@ private slots:
     void armingGetsTheSpeakerReady()
     {
         Fixture f;
+        QVERIFY(f.open());
         QCOMPARE(f.sound.preparations, 0);
         f.w->optOnOffClick();
         QCOMPARE(f.sound.preparations, 0);
@@ -180,6 +167,7 @@ private slots:
     void toneListOpensAndPicks()
     {
         Fixture f;
+        QVERIFY(f.open());
         QComboBox *box = f.w->ovCB_Toque;
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
         QAbstractItemView *list = box->view();
@@ -196,10 +184,10 @@ private slots:
 
     void tick_data()
     {
-        QTest::addColumn<QString>("alarme");
+        QTest::addColumn<QString>("alarmText");
         QTest::addColumn<bool>("armed");
-        QTest::addColumn<QString>("toque");
-        QTest::addColumn<QTime>("agora");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QTime>("now");
         QTest::addColumn<bool>("takeover");
         QTest::addColumn<QList<Call>>("calls");
         const Call b3000{Call::Beep, 3000, 500, 0}, b1000{Call::Beep, 1000, 500, 0};
@@ -221,27 +209,29 @@ private slots:
     }
     void tick()
     {
-        QFETCH(QString, alarme);
+        QFETCH(QString, alarmText);
         QFETCH(bool, armed);
-        QFETCH(QString, toque);
-        QFETCH(QTime, agora);
+        QFETCH(QString, tone);
+        QFETCH(QTime, now);
         QFETCH(bool, takeover);
         QFETCH(QList<Call>, calls);
         Fixture f;
-        f.w->txtAjuste->setText(alarme);
+        QVERIFY(f.open());
+        f.w->txtAjuste->setText(alarmText);
         if (armed)
             f.w->RadioButton1Click();
-        f.w->ovCB_Toque->setCurrentText(toque);
-        f.tickAt(agora.hour(), agora.minute(), agora.second(), agora.msec());
+        f.w->ovCB_Toque->setCurrentText(tone);
+        f.tickAt(now.hour(), now.minute(), now.second(), now.msec());
         QCOMPARE(f.takenOver(), takeover);
         QCOMPARE(f.sound.calls, calls);
-        QCOMPARE(f.w->Relogio->text(), agora.toString(QStringLiteral("HH:mm:ss")));
+        QCOMPARE(f.w->Relogio->text(), now.toString(QStringLiteral("HH:mm:ss")));
         QVERIFY(ShownErrors().shown.isEmpty());
     }
 
     void badTextFallsBackToTheLastGoodOne()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("18:00"));
         f.tickAt(17, 0, 0);
         f.w->txtAjuste->setText(QStringLiteral("abc"));
@@ -259,6 +249,7 @@ private slots:
     void ringingStopsAfterMidnightButTakeoverStays()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("23:00"));
         f.tickAt(23, 59, 59);
         QCOMPARE(f.sound.beeps().size(), 2);
@@ -268,13 +259,14 @@ private slots:
         QVERIFY(f.sound.calls.isEmpty());
         QVERIFY(f.takenOver());
         QVERIFY(!f.w->cmdSair->isHidden());
-        QCOMPARE(PixelOf(f.w->Relogio, QPoint(1, 1)), QColor(255, 0, 0));
+        QCOMPARE(pixelOf(f.w->Relogio, QPoint(1, 1)), QColor(255, 0, 0));
         QCOMPARE(f.w->Relogio->text(), QStringLiteral("00:00:01"));
     }
 
     void disarmedWhileRingingGoesQuiet()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("10:00"));
         f.tickAt(10, 0, 5);
         f.w->optOnOffClick();
@@ -287,16 +279,17 @@ private slots:
     void takeoverLooks()
     {
         Fixture f;
-        QCOMPARE(PixelOf(f.w->Relogio, QPoint(1, 1)), QColor(240, 240, 240));
-        QCOMPARE(PixelOf(f.w.get(), QPoint(2, 60)), QColor(215, 228, 242));
+        QVERIFY(f.open());
+        QCOMPARE(pixelOf(f.w->Relogio, QPoint(1, 1)), QColor(240, 240, 240));
+        QCOMPARE(pixelOf(f.w.get(), QPoint(2, 60)), QColor(215, 228, 242));
         f.armAt(QStringLiteral("12:00"));
         f.tickAt(12, 0, 1);
         TovF_Principal &w = *f.w;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.isMaximized());
         QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(PixelOf(w.Panel1, QPoint(3, 3)), QColor(255, 0, 0));
-        QCOMPARE(PixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
+        QCOMPARE(pixelOf(w.Panel1, QPoint(3, 3)), QColor(255, 0, 0));
+        QCOMPARE(pixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
         QVERIFY(w.Label2->isVisible());
         QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
         QVERIFY(w.cmdSair->isVisible());
@@ -320,19 +313,16 @@ private slots:
     // first tick, maybe before the window finished setting itself up.
     void takeoverBeforeTheEventLoopRuns()
     {
-        QTemporaryDir dir;
-        ManualClock clock;
-        RecordingSound sound;
-        TovF_Principal w(clock, sound, dir.filePath(QStringLiteral("arqtxt.doc")));
-        w.Timer1->setEnabled(false);
+        WindowFixture f;
+        QVERIFY(f.create());
+        TovF_Principal &w = *f.w;
         w.txtAjuste->setText(QStringLiteral("12:00"));
         w.RadioButton1Click();
-        clock.Set(12, 0, 1);
-        w.Timer1Timer();
+        f.tickAt(12, 0, 1);
         QVERIFY(!w.Label2->isHidden());
         QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
         QVERIFY(w.Label2->width() > 400);
-        QCOMPARE(sound.beeps().size(), 2);
+        QCOMPARE(f.sound.beeps().size(), 2);
         // Never drawn: the rest of the set-up still comes, a moment later.
         QTRY_VERIFY(!w.windowIcon().isNull());
         QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
@@ -341,6 +331,7 @@ private slots:
     void restoredByUserIsMaximisedAgain()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("12:00"));
         f.tickAt(12, 0, 1);
         QTRY_VERIFY(f.w->isMaximized());
@@ -363,6 +354,7 @@ private slots:
     {
         QFETCH(int, userState);
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("12:00"));
         f.tickAt(12, 0, 1);
         QTRY_COMPARE(f.w->windowState(), Qt::WindowMaximized);
@@ -379,7 +371,8 @@ private slots:
     void focusArrivesWhereKeysDoNothing()
     {
         Fixture f;
-        QFile::remove(f.dir.filePath(QStringLiteral("arqtxt.doc")));
+        QVERIFY(f.open());
+        QFile::remove(f.file);
         QWidget other;
         other.setWindowTitle(QStringLiteral("outro programa"));
         other.show();
@@ -398,7 +391,7 @@ private slots:
         QVERIFY(f.w->isVisible());
         QCOMPARE(f.w->Edit1->maskedText(), QStringLiteral("18:00"));
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("01"));
-        QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("arqtxt.doc"))));
+        QVERIFY(!QFile::exists(f.file));
         QVERIFY(ShownErrors().shown.isEmpty());
         // Still ringing. Once the typing pauses the keys count again: Tab
         // reaches "Sair" and Space ends it.
@@ -415,6 +408,7 @@ private slots:
     void opensInsideTheScreen()
     {
         Fixture f;
+        QVERIFY(f.open());
         const QRect available = f.w->screen()->availableGeometry();
         QVERIFY2(available.width() < 622 + 384, "this check needs a screen narrower than the window's place");
         QTRY_VERIFY(!f.w->windowIcon().isNull()); // the frame is checked again once drawn
@@ -431,6 +425,7 @@ private slots:
     void sairEndsIt()
     {
         Fixture f;
+        QVERIFY(f.open());
         f.armAt(QStringLiteral("12:00"));
         f.tickAt(12, 0, 1);
         QTRY_VERIFY(f.w->cmdSair->isVisible());

@@ -3,24 +3,24 @@
 #include "platform/Errors.h"
 #include "platform/FitInside.h"
 
-Recuperacao Recuperar(const QString &textoAlarme, TTime ultimoAjuste)
+Recovery recover(const QString &alarmText, TTime lastConverted)
 {
     try {
-        return {StrToTime(textoAlarme), std::nullopt};
+        return {StrToTime(alarmText), std::nullopt};
     } catch (const EConvertError &) {
-        return {ultimoAjuste, TimeToStr(ultimoAjuste)};
+        return {lastConverted, TimeToStr(lastConverted)};
     }
 }
 
-bool DeveAssumir(const QString &textoAlarme, TTime agora, std::uint8_t alarmeLigado)
+bool shouldTakeOver(const QString &alarmText, TTime now, std::uint8_t armed)
 {
-    if (textoAlarme.isEmpty())
+    if (alarmText.isEmpty())
         return false;
-    const TTime alarme = StrToTime(textoAlarme);
-    return agora > alarme && alarmeLigado == 1;
+    const TTime alarm = StrToTime(alarmText);
+    return now > alarm && armed == 1;
 }
 
-QPoint PosicaoSair(QSize areaCliente, QSize botao)
+QPoint exitButtonPlace(QSize clientArea, QSize button)
 {
-    return FitInside(QRect(QPoint(0, 0), areaCliente), QRect(QPoint(580, 580), botao));
+    return fitInside(QRect(QPoint(0, 0), clientArea), QRect(QPoint(580, 580), button));
 }

@@ -8,21 +8,21 @@
 #include <cstdint>
 #include <optional>
 
-// Recovery of the alarm-time text. When the text converts, `UltimoAjuste` is
-// its time; when it does not, `Substituto` holds the text to put in its place
-// (the last time that converted, in the long time format), and the caller
-// sounds the default beep.
-struct Recuperacao {
-    TTime UltimoAjuste;
-    std::optional<QString> Substituto;
+// Recovery of the alarm-time text. When the text converts, `time` is its
+// time; when it does not, `time` stays the last one that converted and
+// `replacement` holds that time in the long time format, the text to put in
+// its place (the caller sounds the default beep).
+struct Recovery {
+    TTime time;
+    std::optional<QString> replacement;
 };
-Recuperacao Recuperar(const QString &textoAlarme, TTime ultimoAjuste);
+Recovery recover(const QString &alarmText, TTime lastConverted);
 
 // Whether the tick takes the screen over: an empty alarm-time text never
 // does; otherwise the text is converted (unguarded: a failure propagates) and
 // the alarm must be armed (exactly 1) and the time strictly past it.
-bool DeveAssumir(const QString &textoAlarme, TTime agora, std::uint8_t alarmeLigado);
+bool shouldTakeOver(const QString &alarmText, TTime now, std::uint8_t armed);
 
 // Where the exit button goes at the takeover: (580, 580), or just far
 // enough up and left to lie wholly inside a smaller client area.
-QPoint PosicaoSair(QSize areaCliente, QSize botao);
+QPoint exitButtonPlace(QSize clientArea, QSize button);

@@ -1,6 +1,6 @@
 #include "app/alarm/ToneTable.h"
 
-const std::vector<ToneRow> &ToneTable()
+const std::vector<ToneRow> &toneTable()
 {
     static const std::vector<ToneRow> table = {
         {"01", {{3000, 500}, {1000, 500}}},
@@ -11,9 +11,9 @@ const std::vector<ToneRow> &ToneTable()
     return table;
 }
 
-std::vector<Tone> TonesFor(const QString &code)
+std::vector<Tone> tonesFor(const QString &code)
 {
-    for (const ToneRow &row : ToneTable())
+    for (const ToneRow &row : toneTable())
         if (code == QLatin1String(row.code))
             return row.tones;
     return {};

@@ -14,8 +14,8 @@ struct ToneRow {
 };
 
 // The four patterns the tone selector offers, in the order they are tried.
-const std::vector<ToneRow> &ToneTable();
+const std::vector<ToneRow> &toneTable();
 
 // The tones of the first row whose code equals `code` exactly (case and
 // blanks count); none for any other text.
-std::vector<Tone> TonesFor(const QString &code);
+std::vector<Tone> tonesFor(const QString &code);

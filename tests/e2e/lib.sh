@@ -55,6 +55,12 @@ PONTO_ERR=$WORK/ponto.stderr
 
 log() { printf '[%s %s] %s\n' "$(date +%T.%3N)" "$E2E_NAME" "$*"; }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+track_pid() { STARTED+=("$1"); }
+untrack_pid() { forget_pid "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
+
 # stop_started [first-index]: ends what was started from that index on,
 # newest first, and forgets it.
 stop_started() {
@@ -88,13 +94,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# A zombie still answers kill -0; only a running process counts.
-proc_alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
-}
 
 screenshot() { # screenshot <file>
     /usr/bin/import -display "$DISPLAY" -window root "$1"
@@ -131,20 +130,6 @@ fail() {
     exit 1
 }
 
-# wait_for <timeout-seconds> <description> <command...>: polls the command
-# every 100 ms until it succeeds; fails the test with the description.
-wait_for() {
-    local timeout=$1 what=$2
-    shift 2
-    local deadline=$(($(date +%s%N) + ${timeout%.*} * 1000000000))
-    while ! "$@" >/dev/null 2>&1; do
-        if [ "$(date +%s%N)" -gt "$deadline" ]; then
-            fail "timed out after ${timeout}s waiting for: $what"
-        fi
-        sleep 0.1
-    done
-}
-
 # Holds for the whole period, or fails: hold_for <seconds> <description> <command...>
 hold_for() {
     local period=$1 what=$2
@@ -156,143 +141,14 @@ hold_for() {
     done
 }
 
-x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
-
-# start_x [WxH]: an Xvfb (1280x1024 unless told) on the first free display
-# from :90 to :160. Two scripts may race for a number: the lock file names
-# the server that won. -noreset: without it a server started alongside
-# others sometimes went away right after answering.
-start_x() {
-    local size=${1:-1280x1024} n pid
-    for n in $(seq 90 160); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-        pid=$!
-        for _ in $(seq 100); do
-            proc_alive "$pid" || break
-            if x_answers ":$n" && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
-                STARTED+=("$pid")
-                export DISPLAY=:$n
-                log "Xvfb $size on $DISPLAY"
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    fail "no free display from :90 to :160 for Xvfb"
-}
-
 # A session bus of our own: the GNOME, MATE, Xfce and KDE window managers
 # look for one and some stall or give up without it.
 start_bus() {
     local bus=$XDG_RUNTIME_DIR/bus
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >"$WORK/dbus.log" 2>&1 &
-    STARTED+=("$!")
+    track_pid "$!"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
     wait_for 10 "the session bus at $bus" test -S "$bus"
-}
-
-# The window managers start_wm knows.
-E2E_WMS="openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm"
-
-# Settings files a window manager reads at start, so every one offers four
-# desktops in one row.
-wm_config() {
-    case $1 in
-    kwin_x11)
-        mkdir -p "$XDG_CONFIG_HOME"
-        printf '[Desktops]\nNumber=4\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
-        ;;
-    fluxbox)
-        # Its style's wallpaper goes through fbsetbg, which finds no setter
-        # here and says so in a window of its own.
-        mkdir -p "$HOME/.fluxbox"
-        printf 'background: none\n' >"$HOME/.fluxbox/overlay"
-        printf 'session.styleOverlay: %s\n' "$HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
-        ;;
-    esac
-}
-
-wm_command() {
-    case $1 in
-    openbox) echo openbox --sm-disable ;;
-    xfwm4) echo xfwm4 --replace ;;
-    metacity) echo metacity --replace --sm-disable ;;
-    mutter) echo env LIBGL_ALWAYS_SOFTWARE=1 mutter --x11 --replace --sm-disable ;;
-    kwin_x11) echo env QT_XCB_GL_INTEGRATION=none LIBGL_ALWAYS_SOFTWARE=1 kwin_x11 --replace ;;
-    marco) echo marco --replace --sm-disable ;;
-    fluxbox) echo fluxbox ;;
-    icewm) echo icewm ;;
-    *) return 1 ;;
-    esac
-}
-
-# EWMH says a window manager is running once _NET_SUPPORTING_WM_CHECK names
-# a window that names itself and carries _NET_WM_NAME; the desktops it
-# offers come a little later on some.
-ewmh_ready() {
-    local check self
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
-    [ -n "$check" ] || return 1
-    self=$(xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
-    [ "$self" = "$check" ] &&
-        xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '=' &&
-        xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '='
-}
-
-wm_ready() {
-    ewmh_ready || return 1
-    # openbox sets its own mark last.
-    [ "$E2E_WM" != openbox ] || xprop -root _OB_VERSION 2>/dev/null | grep -q '='
-}
-
-# Managed: the window manager has put it in the normal state and drawn it.
-probe_managed() {
-    local w
-    w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
-    [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
-        xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
-}
-
-# start_wm [name]: the window manager E2E_WM (openbox unless told), ready
-# to manage windows.
-start_wm() {
-    local wm=${1:-$E2E_WM} cmd
-    E2E_WM=$wm
-    cmd=$(wm_command "$wm") || fail "unknown window manager '$wm' (known: $E2E_WMS)"
-    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || start_bus
-    wm_config "$wm"
-    $cmd >"$WORK/wm-$wm.log" 2>&1 &
-    STARTED+=("$!")
-    WM_PID=$!
-    wait_for 30 "$wm to announce itself on the root window (_NET_SUPPORTING_WM_CHECK, _NET_NUMBER_OF_DESKTOPS)" wm_ready
-    # A window manager may set those before its main loop runs, and a window
-    # mapped in between may never be managed (seen with openbox: unmapped for
-    # over a minute, openbox idle). A probe window that gets its frame shows
-    # it is really managing; a probe that does not is replaced by a fresh one.
-    local attempt probe i
-    for attempt in 1 2 3 4 5 6 7 8; do
-        xmessage -title ponto-e2e-probe -timeout 60 probe >"$WORK/probe.log" 2>&1 &
-        probe=$!
-        STARTED+=("$probe")
-        for i in $(seq 30); do
-            probe_managed && break
-            sleep 0.1
-        done
-        kill "$probe" 2>/dev/null
-        wait "$probe" 2>/dev/null
-        forget_pid "$probe"
-        if [ "$i" -lt 30 ]; then
-            [ "$attempt" = 1 ] || log "$wm framed probe window number $attempt"
-            wait_for 10 "the probe window to go" eval '[ -z "$(xdotool search --name "^ponto-e2e-probe$" 2>/dev/null)" ]'
-            log "$wm ready: $(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= *//') desktops"
-            return 0
-        fi
-    done
-    proc_alive "$WM_PID" || fail "$wm ended while starting (log: $(tail -3 "$WORK/wm-$wm.log" | tr '\n' ' '))"
-    fail "$wm framed none of $attempt probe windows"
 }
 
 # start_desktop [window manager] [WxH]
@@ -356,6 +212,9 @@ active_window() {
 # is_active [wid]: the window manager names that window ($WID unless told)
 # as the active one.
 is_active() { [ "$(active_window)" = "$(wid_num "${1:-$WID}")" ]; }
+
+# wait_active: the main window ($WID) becomes the active one.
+wait_active() { wait_for 10 "the main window to be the active window" is_active; }
 
 # The parent of a window, 0 for the root's. The focus may be None (0) or
 # PointerRoot (1), and xwininfo -id 0 would wait for a window picked with the
@@ -585,12 +444,36 @@ first_tone() {
     echo "${s:0:1}"
 }
 
+# wait_tone01 <timeout> [what]: two full cycles of tone "01" captured, the
+# first sound 3000 Hz.
+wait_tone01() {
+    wait_for "$1" "two full cycles of tone 01 (3000 Hz 500 ms, 1000 Hz 500 ms) in the capture${2:+ $2}" has_cycles 2
+    # Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
+    [ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
+}
+
+# saved_is <printf format>: the departure-time file holds exactly those bytes.
+saved_is() { printf "$1" | cmp -s - "$HOME/ponto/arqtxt.doc"; }
+
 # wait_exit <timeout>: waits for the program to end and sets PONTO_STATUS.
 wait_exit() {
     wait_for "$1" "ponto (pid $PONTO_PID) to end" eval '! proc_alive "$PONTO_PID"'
     wait "$PONTO_PID"
     PONTO_STATUS=$?
     forget_pid "$PONTO_PID"
+}
+
+# expect_exit <what ended it>: the program ends within 10 s, with status 0.
+expect_exit() {
+    wait_exit 10
+    [ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after $1"
+}
+
+# click_sair <wid>: a click on "Sair" where the takeover puts it, (580, 580),
+# ends the program with status 0.
+click_sair() {
+    click_client "$1" $((580 + 80)) $((580 + 12))
+    expect_exit "'Sair'"
 }
 
 # A reaped pid may be reused: the cleanup must not signal it.

@@ -10,7 +10,7 @@ mkdir -p "$HOME/ponto"
 printf '17:30\r\n' >"$HOME/ponto/arqtxt.doc"
 start_ponto '@2026-12-22 17:29:54'
 wait_main_window 20
-wait_for 10 "the main window to be the active window" is_active
+wait_active
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
 client_geometry "$WID" || fail "xwininfo on window $WID"
 # Past the first tick, so the clock shows the time rather than its initial text.

@@ -24,8 +24,6 @@ ARM_SLACK_S=${ARM_SLACK_S:-0}
 # compositing window manager repaints on its own schedule.
 SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # px <n>: a client coordinate in X pixels.
 px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
 
@@ -221,8 +219,7 @@ quit_with_sair() {
     [ "$TWID" = "$before" ] || note "the window was made anew while ringing: $before is now $TWID"
     sair_rect "$TWID" || fail "no geometry for window $TWID"
     xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) sleep 0.1 click 1
-    wait_exit 10
-    [ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+    expect_exit "'Sair'"
 }
 
 # ---- other programs' windows --------------------------------------------

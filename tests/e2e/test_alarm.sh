@@ -26,7 +26,7 @@ client_geometry "$WID" || fail "xwininfo on window $WID"
 normal=$(shot normal)
 [ "$(panel_red "$normal")" -lt 100 ] || fail "clock panel is red before the alarm ($normal)"
 
-wait_for 10 "the main window to be the active window" is_active
+wait_active
 
 # The mask holds five positions; Home and four digits replace the restored 17:30.
 click_client "$WID" 84 130
@@ -34,7 +34,6 @@ xdotool key Home
 xdotool type --delay 60 1731
 click_client "$WID" 263 131
 
-saved_is() { printf "$1" | cmp -s - "$HOME/ponto/arqtxt.doc"; }
 wait_for 10 "~/ponto/arqtxt.doc to hold exactly '17:31' CR LF" saved_is '17:31\r\n'
 log "saved: $(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
 
@@ -54,9 +53,7 @@ wait_for 20 "red clock panel, black banner text and the 'Sair' button on screen"
 alarm=$(shot alarm)
 log "red panel pixels $(panel_red "$alarm"), banner dark pixels $(banner_dark "$alarm")"
 
-wait_for 30 "two full cycles of tone 01 (3000 Hz 500 ms, 1000 Hz 500 ms) in the capture" has_cycles 2
-# Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
-[ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
+wait_tone01 30
 # Once the pipe's start-up allowance is spent, the capture grows at the
 # real rate: a tone that repeats every second fills at least two of four
 # seconds even with a late pipe.
@@ -66,8 +63,6 @@ grown=$(capture_growth 4)
 frames=$(tone_frames "$CAPTURE")
 log "capture: $(capture_bytes) bytes, $(tone01_cycles "$frames") cycles; frames ${frames:0:60}..."
 
-click_client "$TWID" $((580 + 80)) $((580 + 12))
-wait_exit 10
-[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+click_sair "$TWID"
 check_quiet
 log "PASS"

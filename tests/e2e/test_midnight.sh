@@ -14,14 +14,11 @@ T0=$(date +%s%N)
 since_start_ms() { echo $((($(date +%s%N) - T0) / 1000000)); }
 start_ponto '@2026-12-22 23:59:50'
 wait_main_window 20
-wait_for 10 "the main window to be the active window" is_active
+wait_active
 
 # The field shows the restored 23:00; OK alone arms it and saves it again.
 click_client "$WID" 263 131
-saved_again() {
-    printf '23:00\r\n' | cmp -s - "$HOME/ponto/arqtxt.doc" &&
-        [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode_before" ]
-}
+saved_again() { saved_is '23:00\r\n' && [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode_before" ]; }
 wait_for 5 "OK to save '23:00' CR LF again (a new file in place)" saved_again
 
 wait_for 8 "the window to go maximised and above before midnight" is_taken_over
@@ -32,9 +29,7 @@ client_geometry "$TWID" || fail "xwininfo on window $TWID"
 wait_for 10 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
 shot before-midnight >/dev/null
 
-wait_for 8 "two full cycles of tone 01 in the capture before midnight" has_cycles 2
-# Repeated, 3000-1000 and 1000-3000 look alike but for the first sound.
-[ "$(first_tone "$(tone_frames "$CAPTURE")")" = H ] || fail "the first sound captured is not 3000 Hz"
+wait_tone01 8 "before midnight"
 t=$(since_start_ms)
 [ "$t" -lt 9000 ] || fail "two cycles took until ${t} ms after the start, too close to midnight to tell"
 [ "$(capture_growth 1.5)" -gt 0 ] || fail "the capture is not growing at 23:59:5x"
@@ -61,8 +56,6 @@ log "after midnight: red panel pixels $(panel_red "$after"), banner dark pixels 
 clock_moved
 wait_for 5 "the clock label to change after midnight" clock_moved
 
-click_client "$TWID" $((580 + 80)) $((580 + 12))
-wait_exit 10
-[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+click_sair "$TWID"
 check_quiet
 log "PASS"

@@ -15,7 +15,6 @@ wait_main_window 20
 
 # The restore comes shortly after the first frame; OK then saves it.
 sleep 1.5
-saved_is() { printf "$1" | cmp -s - "$HOME/ponto/arqtxt.doc"; }
 changed() { [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode" ]; }
 inode=$(stat -c %i "$HOME/ponto/arqtxt.doc")
 click_client "$WID" 263 131
@@ -31,8 +30,6 @@ covers_screen() { client_geometry "$WID" && [ "$CX,$CY,$CW,$CH" = "0,0,1280,1024
 wait_for 15 "the window to cover the 1280x1024 screen" covers_screen
 wait_for 5 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
 shot alarm >/dev/null
-click_client "$WID" $((580 + 80)) $((580 + 12))
-wait_exit 10
-[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
+click_sair "$WID"
 check_quiet
 log "PASS"

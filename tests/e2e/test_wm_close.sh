@@ -8,20 +8,18 @@ start_desktop
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
-
 start_ponto
 wait_main_window 20
-wait_for 10 "the main window to be the active window" is_active
+wait_active
 # Through the server, not sent to the window: openbox holds the Alt+F4 grab.
 xdotool key alt+F4
-wait_exit 10
-[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after Alt+F4"
+expect_exit Alt+F4
 check_quiet
 log "Alt+F4: status 0"
 
 start_ponto
 wait_main_window 20
-wait_for 10 "the main window to be the active window" is_active
+wait_active
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
 client_geometry "$WID" || fail "xwininfo on window $WID"
 # openbox's close button is the last one in the title bar, 11 px in from the
@@ -30,8 +28,7 @@ x=$((CX + CW + FR - 11))
 y=$((CY - FT + FT / 2))
 shot before-close >/dev/null
 xdotool mousemove "$x" "$y" sleep 0.2 click 1
-wait_exit 10
-[ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after the title bar's close button"
+expect_exit "the title bar's close button"
 check_quiet
 log "close button at $x,$y: status 0"
 log "PASS"

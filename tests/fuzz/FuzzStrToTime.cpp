@@ -11,7 +11,7 @@
 
 namespace {
 
-void Check(bool ok, const char *what, const QString &text)
+void check(bool ok, const char *what, const QString &text)
 {
     if (ok)
         return;
@@ -19,55 +19,55 @@ void Check(bool ok, const char *what, const QString &text)
     std::abort();
 }
 
-bool IsLongTime(const QString &s)
+bool isLongTime(const QString &s)
 {
     static const QRegularExpression format(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"));
     return format.match(s).hasMatch();
 }
 
-void FuzzText(const QString &text)
+void fuzzText(const QString &text)
 {
     TTime time = 0;
     try {
         time = StrToTime(text);
     } catch (const EConvertError &e) {
-        Check(e.Message() == u'\'' + text + QStringLiteral("' não é um horário válido"),
+        check(e.message() == u'\'' + text + QStringLiteral("' não é um horário válido"),
               "message does not quote the text", text);
         return;
     }
     static const QRegularExpression allowed(QStringLiteral("^[ 0-9:,aAmMpP]+$"));
-    Check(allowed.match(text).hasMatch(), "accepted a character outside the format", text);
-    Check(time >= 0.0 && time < 1.0, "outside the day", text);
+    check(allowed.match(text).hasMatch(), "accepted a character outside the format", text);
+    check(time >= 0.0 && time < 1.0, "outside the day", text);
 
     const double msecs = std::round(time * MSecsPerDay);
-    Check(msecs / MSecsPerDay == time, "not a whole millisecond", text);
+    check(msecs / MSecsPerDay == time, "not a whole millisecond", text);
 
     // Blanks around the text and the letter case of the marker change nothing.
-    Check(StrToTime(QStringLiteral("  ") + text + QStringLiteral(" ")) == time, "blanks change the value", text);
-    Check(StrToTime(text.toUpper()) == time && StrToTime(text.toLower()) == time,
+    check(StrToTime(QStringLiteral("  ") + text + QStringLiteral(" ")) == time, "blanks change the value", text);
+    check(StrToTime(text.toUpper()) == time && StrToTime(text.toLower()) == time,
           "letter case changes the value", text);
 
     const QString shown = TimeToStr(time);
-    Check(IsLongTime(shown), "TimeToStr is not hh:mm:ss", text);
+    check(isLongTime(shown), "TimeToStr is not hh:mm:ss", text);
     const double wholeSeconds = msecs - std::fmod(msecs, 1000.0);
-    Check(StrToTime(shown) == wholeSeconds / MSecsPerDay, "TimeToStr does not read back", text);
+    check(StrToTime(shown) == wholeSeconds / MSecsPerDay, "TimeToStr does not read back", text);
 }
 
-void FuzzValue(const std::uint8_t *data, std::size_t size)
+void fuzzValue(const std::uint8_t *data, std::size_t size)
 {
     if (size < sizeof(double))
         return;
     double value;
     std::memcpy(&value, data, sizeof value);
     const QString shown = TimeToStr(value);
-    Check(IsLongTime(shown), "TimeToStr of a raw value is not hh:mm:ss", shown);
+    check(isLongTime(shown), "TimeToStr of a raw value is not hh:mm:ss", shown);
 }
 
 } // namespace
 
-int FuzzStrToTime(const std::uint8_t *data, std::size_t size)
+int fuzzStrToTime(const std::uint8_t *data, std::size_t size)
 {
-    FuzzText(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
-    FuzzValue(data, size);
+    fuzzText(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    fuzzValue(data, size);
     return 0;
 }

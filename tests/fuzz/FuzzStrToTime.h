@@ -4,4 +4,4 @@
 
 // One fuzz input: the bytes as UTF-8 text through StrToTime, and the first
 // eight bytes as a double through TimeToStr. Aborts when a property fails.
-int FuzzStrToTime(const std::uint8_t *data, std::size_t size);
+int fuzzStrToTime(const std::uint8_t *data, std::size_t size);

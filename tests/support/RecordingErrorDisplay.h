@@ -7,6 +7,6 @@
 // Keeps the errors the application would have shown, as (title, text).
 class RecordingErrorDisplay : public ErrorDisplay {
 public:
-    void Show(const QString &title, const QString &text) override { shown.append({title, text}); }
+    void show(const QString &title, const QString &text) override { shown.append({title, text}); }
     QList<QPair<QString, QString>> shown;
 };

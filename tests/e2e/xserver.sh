@@ -1,0 +1,154 @@
+# An X server and a window manager on it, ready to manage windows: for the
+# desktop tests (through lib.sh) and the bench alike. The sourcing script
+# provides log <text>, fail <text>, WORK (a folder for the logs), HOME and
+# XDG_CONFIG_HOME (where window managers read their settings), and
+# track_pid <pid> / untrack_pid <pid> (what it stops on exit).
+
+# A zombie still answers kill -0; only a running process counts.
+proc_alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# wait_for <timeout-seconds> <description> <command...>: polls the command
+# every 100 ms until it succeeds; fails the test with the description.
+wait_for() {
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s%N) + ${timeout%.*} * 1000000000))
+    while ! "$@" >/dev/null 2>&1; do
+        if [ "$(date +%s%N)" -gt "$deadline" ]; then
+            fail "timed out after ${timeout}s waiting for: $what"
+        fi
+        sleep 0.1
+    done
+}
+
+x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
+
+# start_x [WxH]: an Xvfb (1280x1024 unless told) on the first free display
+# from :90 to :160. Two scripts may race for a number: the lock file names
+# the server that won. -noreset: without it a server started alongside
+# others sometimes went away right after answering.
+start_x() {
+    local size=${1:-1280x1024} n pid
+    for n in $(seq 90 160); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 100); do
+            proc_alive "$pid" || break
+            if x_answers ":$n" && [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
+                track_pid "$pid"
+                export DISPLAY=:$n
+                log "Xvfb $size on $DISPLAY"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    fail "no free display from :90 to :160 for Xvfb"
+}
+
+# The window managers start_wm knows.
+E2E_WMS="openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm"
+
+# Settings files a window manager reads at start, so every one offers four
+# desktops in one row.
+wm_config() {
+    case $1 in
+    kwin_x11)
+        mkdir -p "$XDG_CONFIG_HOME"
+        printf '[Desktops]\nNumber=4\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
+        ;;
+    fluxbox)
+        # Its style's wallpaper goes through fbsetbg, which finds no setter
+        # here and says so in a window of its own.
+        mkdir -p "$HOME/.fluxbox"
+        printf 'background: none\n' >"$HOME/.fluxbox/overlay"
+        printf 'session.styleOverlay: %s\n' "$HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
+        ;;
+    esac
+}
+
+wm_command() {
+    case $1 in
+    openbox) echo openbox --sm-disable ;;
+    xfwm4) echo xfwm4 --replace ;;
+    metacity) echo metacity --replace --sm-disable ;;
+    mutter) echo env LIBGL_ALWAYS_SOFTWARE=1 mutter --x11 --replace --sm-disable ;;
+    kwin_x11) echo env QT_XCB_GL_INTEGRATION=none LIBGL_ALWAYS_SOFTWARE=1 kwin_x11 --replace ;;
+    marco) echo marco --replace --sm-disable ;;
+    fluxbox) echo fluxbox ;;
+    icewm) echo icewm ;;
+    *) return 1 ;;
+    esac
+}
+
+# EWMH says a window manager is running once _NET_SUPPORTING_WM_CHECK names
+# a window that names itself and carries _NET_WM_NAME; the desktops it
+# offers come a little later on some.
+ewmh_ready() {
+    local check self
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
+    [ -n "$check" ] || return 1
+    self=$(xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# *//p')
+    [ "$self" = "$check" ] &&
+        xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '=' &&
+        xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '='
+}
+
+wm_ready() {
+    ewmh_ready || return 1
+    # openbox sets its own mark last.
+    [ "$E2E_WM" != openbox ] || xprop -root _OB_VERSION 2>/dev/null | grep -q '='
+}
+
+# Managed: the window manager has put it in the normal state and drawn it.
+probe_managed() {
+    local w
+    w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
+    [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
+        xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# start_wm [name]: the window manager E2E_WM (openbox unless told), ready
+# to manage windows.
+start_wm() {
+    local wm=${1:-$E2E_WM} cmd
+    E2E_WM=$wm
+    cmd=$(wm_command "$wm") || fail "unknown window manager '$wm' (known: $E2E_WMS)"
+    wm_config "$wm"
+    $cmd >"$WORK/wm-$wm.log" 2>&1 &
+    WM_PID=$!
+    track_pid "$WM_PID"
+    wait_for 30 "$wm to announce itself on the root window (_NET_SUPPORTING_WM_CHECK, _NET_NUMBER_OF_DESKTOPS)" wm_ready
+    # A window manager may set those before its main loop runs, and a window
+    # mapped in between may never be managed (seen with openbox: unmapped for
+    # over a minute, openbox idle). A probe window that gets its frame shows
+    # it is really managing; a probe that does not is replaced by a fresh one.
+    local attempt probe i
+    for attempt in 1 2 3 4 5 6 7 8; do
+        xmessage -title ponto-e2e-probe -timeout 60 probe >"$WORK/probe.log" 2>&1 &
+        probe=$!
+        track_pid "$probe"
+        for i in $(seq 30); do
+            probe_managed && break
+            sleep 0.1
+        done
+        kill "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        untrack_pid "$probe"
+        if [ "$i" -lt 30 ]; then
+            [ "$attempt" = 1 ] || log "$wm framed probe window number $attempt"
+            wait_for 10 "the probe window to go" eval '[ -z "$(xdotool search --name "^ponto-e2e-probe$" 2>/dev/null)" ]'
+            log "$wm ready: $(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= *//') desktops"
+            return 0
+        fi
+    done
+    proc_alive "$WM_PID" || fail "$wm ended while starting (log: $(tail -3 "$WORK/wm-$wm.log" | tr '\n' ' '))"
+    fail "$wm framed none of $attempt probe windows"
+}

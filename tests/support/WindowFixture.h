@@ -1,0 +1,81 @@
+#pragma once
+// The program's window on a clock, a speaker and a home folder the test
+// controls. Its own timer is off, so only the test ticks.
+#include "app/Alarm1.h"
+#include "platform/SecondTimer.h"
+#include "support/ManualClock.h"
+#include "support/RecordingSound.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+class WindowFixture {
+public:
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("ponto"));
+    const QString file = folder + QStringLiteral("/arqtxt.doc");
+    ManualClock clock;
+    RecordingSound sound;
+    std::unique_ptr<TovF_Principal> w;
+
+    // Makes the window, not shown yet, over the folder (made unless
+    // `withFolder` is false) and the file (written when `content` has a
+    // value). The errors shown so far are forgotten first. False when the
+    // folder or the file could not be made.
+    [[nodiscard]] bool create(std::optional<QByteArray> content = std::nullopt, bool withFolder = true)
+    {
+        if (!home.isValid() || (withFolder && !QDir().mkpath(folder)) || (content && !write(*content)))
+            return false;
+        ShownErrors().shown.clear();
+        w = std::make_unique<TovF_Principal>(clock, sound, file);
+        w->Timer1->setEnabled(false);
+        return true;
+    }
+
+    // create(), then shows the window and waits for it to become active;
+    // false when either fails.
+    [[nodiscard]] bool open(std::optional<QByteArray> content = std::nullopt, bool withFolder = true)
+    {
+        if (!create(std::move(content), withFolder))
+            return false;
+        w->show();
+        return QTest::qWaitForWindowActive(w.get());
+    }
+
+    [[nodiscard]] bool write(const QByteArray &bytes) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    QByteArray saved() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+
+    void tickAt(int h, int m, int s, int ms = 0)
+    {
+        clock.set(h, m, s, ms);
+        w->Timer1Timer();
+    }
+
+    bool takenOver() const { return !w->Label2->isHidden(); }
+
+    // The texts of the errors shown since create().
+    static QStringList errors()
+    {
+        QStringList texts;
+        for (const auto &shown : ShownErrors().shown)
+            texts << shown.second;
+        return texts;
+    }
+};
