@@ -310,6 +310,28 @@ void TovF_Principal::AssumirTela()
         sound_.Beep(tone.frequency, tone.duration);
 }
 
+void TovF_Principal::comeForward()
+{
+    if (!cmdSair->isHidden()) {
+        // Taken over: maximised and on top, as every tick puts it.
+        if (isMinimized() || isHidden())
+            showMaximized();
+        BringToFront(*this, false);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    if (WindowManagerRunning()) {
+        BringToFront(*this, false);
+    } else {
+        // Nothing else stacks it: raised and focused here, without the
+        // covering of the screen the takeover does.
+        raise();
+        activateWindow();
+    }
+}
+
 // (580, 580) unless that would cut the button off: on a small or scaled
 // screen it would leave no way out of a window that stays on top.
 void TovF_Principal::PosicionarSair()

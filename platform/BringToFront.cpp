@@ -77,6 +77,12 @@ xcb_connection_t *X11Connection()
 
 unsigned long WindowSystemTime() { return X11Connection() ? QX11Info::getTimestamp() : 0; }
 
+bool WindowManagerRunning()
+{
+    xcb_connection_t *c = X11Connection();
+    return !c || Property(c, QX11Info::appRootWindow(), AtomsOf(c).supportingWmCheck, XCB_ATOM_WINDOW).has_value();
+}
+
 void BringToFront(QWidget &window, bool active)
 {
     xcb_connection_t *c = X11Connection();

@@ -12,3 +12,7 @@ void BringToFront(QWidget &window, bool active);
 // The window system's clock, in the milliseconds its input events carry
 // (QInputEvent::timestamp()); 0 where there is none to ask.
 unsigned long WindowSystemTime();
+
+// False on an X display no window manager runs on, where BringToFront makes
+// the window cover the screen.
+bool WindowManagerRunning();
