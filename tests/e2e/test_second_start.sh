@@ -162,4 +162,37 @@ ours=$(grep -v '^QStandardPaths: ' "$PONTO_ERR")
 [ "$(grep -c . <<<"$ours")" = 1 ] && grep -q '^ponto: .*não é possível saber se o Ponto Eletrônico já está aberto' <<<"$ours" ||
     fail "without a runtime folder stderr is not the one line expected: $(cat "$PONTO_ERR")"
 log "no runtime folder: runs, and says: $ours"
+kill_ponto
+
+# With no window manager, on a display of its own: the window under another
+# one comes over it with the focus, at its own size (only the takeover
+# covers the screen).
+start_x
+start_ponto
+wait_main_window 20
+xlogo -geometry 1280x1024+0+0 >/dev/null 2>&1 &
+STARTED+=("$!")
+wait_for 10 "another window mapped over it" eval '[ -n "$(xdotool search --onlyvisible --classname xlogo 2>/dev/null)" ]'
+# Its top-level window, a child of the root (the search finds an inner one).
+LOGO=$(xwininfo -root -children | awk '/\("xlogo" "XLogo"\)/ { print $1; exit }')
+# xwininfo lists the root's children from the top of the stack down.
+stacked_above() { # stacked_above <wid> <other wid>
+    local a b w n=0 pa=0 pb=0
+    a=$(wid_num "$1") b=$(wid_num "$2")
+    for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+        n=$((n + 1))
+        w=$(wid_num "$w")
+        [ "$w" = "$a" ] && pa=$n
+        [ "$w" = "$b" ] && pb=$n
+    done
+    [ "$pa" -gt 0 ] && [ "$pb" -gt 0 ] && [ "$pa" -lt "$pb" ]
+}
+stacked_above "$LOGO" "$WID" || fail "xlogo did not go over the window"
+second_start "no window manager"
+wait_for 5 "the window over the other one" stacked_above "$WID" "$LOGO"
+wait_for 5 "the keyboard focus in the window" has_input_focus
+client_geometry "$WID" || fail "xwininfo on window $WID"
+[ "$CW"x"$CH" = 376x194 ] || fail "the window is ${CW}x$CH after a second start, not 376x194"
+check_quiet
+log "no window manager: raised with the focus, at its own size"
 log "PASS"
