@@ -331,6 +331,28 @@ void TovF_Principal::takeFocus(bool first, bool active)
         dropKeyBurst();
 }
 
+void TovF_Principal::comeForward()
+{
+    if (!cmdSair->isHidden()) {
+        // Taken over: maximised and on top, as every tick puts it.
+        if (isMinimized() || isHidden())
+            showMaximized();
+        bringToFront(*this, false);
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    if (windowManagerRunning()) {
+        bringToFront(*this, false);
+    } else {
+        // Nothing else stacks it: raised and focused here, without the
+        // covering of the screen the takeover does.
+        raise();
+        activateWindow();
+    }
+}
+
 // (580, 580) unless that would cut the button off: on a small or scaled
 // screen it would leave no way out of a window that stays on top.
 void TovF_Principal::placeExitButton()

@@ -41,6 +41,10 @@ public:
 
     std::uint8_t alarmeLigado() const { return AlarmeLigado; }
 
+    // The user started the program again while it runs: this window comes
+    // to the front as it is, un-minimised; a taken-over one stays so.
+    void comeForward();
+
 public slots:
     void cmdSairClick();
     void optOnOffClick();

@@ -4,8 +4,11 @@
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
 #include "platform/FontWarmUp.h"
+#include "platform/InstanceGuard.h"
 #include "platform/PixmapCache.h"
 #include "platform/SystemSound.h"
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -14,11 +17,22 @@ int main(int argc, char *argv[])
     StartFontWarmUp();
     Application application(argc, argv);
     DrawWithoutPixmapCache();
+    // One copy per user: a second start brings the running window forward
+    // and ends here, before it shows anything.
+    InstanceGuard guard(UserRuntimeFolder());
+    const InstanceGuard::Claim claim = guard.claim();
+    if (!guard.problem().isEmpty())
+        std::fprintf(stderr, "ponto: %s\n", guard.problem().toUtf8().constData());
+    if (claim == InstanceGuard::Claim::Forwarded)
+        return 0;
+    if (claim == InstanceGuard::Claim::Unanswered)
+        return 1;
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
     SystemClock clock;
     SystemSound sound;
     TovF_Principal window(clock, sound, CaminhoArquivoHora());
+    QObject::connect(&guard, &InstanceGuard::comeForwardRequested, &window, &TovF_Principal::comeForward);
     window.show();
     return application.exec();
 }

@@ -109,8 +109,12 @@ prepare() {
 
 # use_env <name> <display>: ENVV, the environment of a run, for `env "${ENVV[@]}" program &`
 # ($! is then the program itself).
+# Each run has a runtime folder of its own: the program keeps to one copy per
+# runtime folder, and the idle and the ringing runs go at the same time.
 use_env() {
-    ENVV=(HOME="$WORK/home-$1" XDG_CONFIG_HOME="$WORK/home-$1/.config" ALSA_CONFIG_PATH="$WORK/asound-$1.conf" DISPLAY="$2")
+    mkdir -p -m 700 "$WORK/run-$1"
+    ENVV=(HOME="$WORK/home-$1" XDG_CONFIG_HOME="$WORK/home-$1/.config" ALSA_CONFIG_PATH="$WORK/asound-$1.conf" DISPLAY="$2"
+          XDG_RUNTIME_DIR="$WORK/run-$1")
 }
 
 # wait_window <pid> <display> <seconds>: prints the window id.

@@ -112,6 +112,12 @@ void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, c
 
 unsigned long windowSystemTime() { return x11Connection() ? QX11Info::getTimestamp() : 0; }
 
+bool windowManagerRunning()
+{
+    xcb_connection_t *c = x11Connection();
+    return !c || property(c, QX11Info::appRootWindow(), atomsOf(c).supportingWmCheck, XCB_ATOM_WINDOW).has_value();
+}
+
 void bringToFront(QWidget &window, bool active)
 {
     xcb_connection_t *c = x11Connection();

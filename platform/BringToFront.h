@@ -12,3 +12,7 @@ void bringToFront(QWidget &window, bool active);
 // The window system's clock, in the milliseconds its input events carry
 // (QInputEvent::timestamp()); 0 where there is none to ask.
 unsigned long windowSystemTime();
+
+// False on an X display no window manager runs on, where bringToFront makes
+// the window cover the screen.
+bool windowManagerRunning();

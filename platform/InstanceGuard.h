@@ -1,0 +1,59 @@
+#pragma once
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// Keeps the program to one copy per user. The first copy holds a lock in the
+// user's runtime folder and listens on a local socket beside it; a later copy
+// finds the lock taken, asks the running one through the socket to come
+// forward and ends. A lock or socket left by a copy that was killed is taken
+// over. The folder and socket are the user's own, so another user's copy
+// neither sees nor disturbs this one.
+class InstanceGuard : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        First,      // this copy is the one: it holds the lock and listens
+        Forwarded,  // another copy runs and was asked to come forward
+        Unanswered, // another copy holds the lock but could not be reached
+        Unguarded,  // no lock could be had in the folder: this copy runs, unchecked
+    };
+
+    // `folder` is the user's runtime folder; empty when there is none.
+    explicit InstanceGuard(QString folder, QObject *parent = nullptr);
+    ~InstanceGuard() override;
+
+    // Decides which copy this is; waits at most `answerMs` for a copy that is
+    // just starting to open its socket.
+    Claim claim(int answerMs = 5000);
+
+    // Why the last claim was Unanswered or Unguarded, or the socket of a
+    // First claim could not be opened: one line in Portuguese; empty otherwise.
+    QString problem() const { return problem_; }
+
+    QString lockPath() const;
+    QString socketPath() const;
+
+signals:
+    // Another copy was started and ended: this one should be in front.
+    void comeForwardRequested();
+
+private:
+    bool listen();
+    bool askToComeForward();
+    QString folderProblem() const;
+
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer *server_ = nullptr;
+    QString problem_;
+};
+
+// The user's runtime folder, or empty when neither it nor a fallback can be
+// used. What Qt would say about a refused folder is kept back: the program
+// says it itself, once, through InstanceGuard::problem().
+QString UserRuntimeFolder();
