@@ -13,16 +13,6 @@ QString shown(const QByteArray &path)
     return QDir::toNativeSeparators(QFile::decodeName(path));
 }
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
 bool isFolder(const QByteArray &path)
 {
     struct stat st {};
@@ -100,6 +90,16 @@ QString kindOf(unsigned mode)
 QString withCode(int code, const QString &cause) { return QStringLiteral("Erro de E/S %1: %2").arg(code).arg(cause); }
 
 } // namespace
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
 
 QString fileErrorMessage(int code, const QByteArray &path) { return withCode(code, cause(code, path)); }
 

@@ -27,3 +27,7 @@ void checkFileStep(bool ok, const QByteArray &path);
 
 // A step on the folder itself failed (creating a file in it, opening it).
 [[noreturn]] void raiseFolderError(int code, const QByteArray &folder);
+
+// The folder that holds the entry `path` names: "." for a bare name, "/" for
+// an entry of the root.
+QByteArray folderOf(const QByteArray &path);
