@@ -2,6 +2,7 @@
 #include "platform/MaskEdit.h"
 #include "support/RecordingErrorDisplay.h"
 #include "support/RecordingSound.h"
+#include "support/TestMain.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -138,22 +139,19 @@ Q_DECLARE_METATYPE(Paste)
 
 class TestMaskEdit : public QObject {
     Q_OBJECT
-public:
-    // `appErrors` is the application's own display: the field shows its
-    // refusal through the one it was given, nothing reaches this one.
-    explicit TestMaskEdit(RecordingErrorDisplay &appErrors) : appErrors_(appErrors) {}
-
 private slots:
     void init()
     {
         form_ = std::make_unique<Form>();
         QVERIFY(QTest::qWaitForWindowActive(&form_->window));
-        appErrors_.shown.clear();
+        ShownErrors().shown.clear();
     }
     void cleanup()
     {
         form_.reset();
-        QVERIFY(appErrors_.shown.isEmpty());
+        // The field shows its refusal through the display it was given:
+        // nothing reaches the application's.
+        QVERIFY(ShownErrors().shown.isEmpty());
     }
 
     void programTextIsLaidOut_data()
@@ -742,16 +740,9 @@ private:
         return leave == Click || leave == ClickThroughWindow ? 1 : leave == DoubleClick ? 2 : 0;
     }
 
-    RecordingErrorDisplay &appErrors_;
     std::unique_ptr<Form> form_;
 };
 
-int main(int argc, char **argv)
-{
-    RecordingErrorDisplay appErrors;
-    Application app(argc, argv, &appErrors);
-    TestMaskEdit test(appErrors);
-    return QTest::qExec(&test, argc, argv);
-}
+PONTO_TEST_MAIN(TestMaskEdit)
 
 #include "test_maskedit.moc"
