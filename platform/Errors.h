@@ -29,9 +29,3 @@ public:
     EInOutError(int code, QString message) : Exception(std::move(message)), errorCode(code) {}
     int errorCode;
 };
-
-// The masked field refused to be left half filled.
-class EDBEditError : public Exception {
-public:
-    using Exception::Exception;
-};
