@@ -46,23 +46,13 @@ QString cause(int code, const QByteArray &path)
         return QStringLiteral("cota de disco esgotada ao gravar o arquivo %1").arg(file);
     case EIO:
         return QStringLiteral("falha do dispositivo ao ler ou gravar o arquivo %1").arg(file);
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("arquivo %1 em uso por outro programa").arg(file);
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("arquivos abertos demais para abrir %1").arg(file);
     case ENAMETOOLONG:
         return QStringLiteral("nome do arquivo %1 longo demais").arg(file);
     case ELOOP:
         return QStringLiteral("links simbólicos demais no caminho %1").arg(file);
-    case ENOMEM:
-        return QStringLiteral("memória insuficiente para acessar o arquivo %1").arg(file);
-    case EAGAIN:
-        return QStringLiteral("arquivo %1 temporariamente indisponível").arg(file);
     case EINVAL:
         return QStringLiteral("operação inválida sobre o arquivo %1").arg(file);
-    default:
+    default: // the code in front of the message still tells which
         return QStringLiteral("falha do sistema no arquivo %1").arg(file);
     }
 }
