@@ -74,7 +74,7 @@ QPixmap Picture(const QString &path, qreal devicePixelRatio = 1.0)
 template <class Sender, class Signal>
 void Ligar(Sender *sender, Signal signal, TovF_Principal *window, void (TovF_Principal::*handler)())
 {
-    QObject::connect(sender, signal, window, [window, handler] { RunHandler([=] { (window->*handler)(); }); });
+    QObject::connect(sender, signal, window, [window, handler] { runHandler([=] { (window->*handler)(); }); });
 }
 
 } // namespace
@@ -374,7 +374,7 @@ void TovF_Principal::PrimeiraAtivacao()
     if (ativada_)
         return;
     ativada_ = true;
-    RunHandler([this] { FormActivate(); });
+    runHandler([this] { FormActivate(); });
 }
 
 // The focus came to the taken-over window while the user may be typing

@@ -14,5 +14,5 @@ struct AlsaLibrary {
     decltype(&snd_pcm_close) pcm_close;
 
     // Loads it once; nullptr when it is missing or lacks one of the calls.
-    static const AlsaLibrary *Load();
+    static const AlsaLibrary *load();
 };

@@ -13,15 +13,15 @@ namespace {
 // still ends cleanly.
 struct WarmUp {
     std::thread thread;
-    ~WarmUp() { Finish(); }
-    void Finish()
+    ~WarmUp() { finish(); }
+    void finish()
     {
         if (thread.joinable())
             thread.join();
     }
 };
 
-WarmUp &Instance()
+WarmUp &instance()
 {
     static WarmUp warmUp;
     return warmUp;
@@ -29,7 +29,7 @@ WarmUp &Instance()
 
 } // namespace
 
-void StartFontWarmUp()
+void startFontWarmUp()
 {
     // Qt takes a launcher's startup id out of the environment while it
     // connects to the display; fontconfig must not be reading it meanwhile.
@@ -39,9 +39,9 @@ void StartFontWarmUp()
     // The application object sets the user's locale as it starts; set here
     // first, it no longer changes under fontconfig reading numbers.
     std::setlocale(LC_ALL, "");
-    WarmUp &warmUp = Instance();
+    WarmUp &warmUp = instance();
     if (!warmUp.thread.joinable())
         warmUp.thread = std::thread([] { FcInit(); });
 }
 
-void FinishFontWarmUp() { Instance().Finish(); }
+void finishFontWarmUp() { instance().finish(); }

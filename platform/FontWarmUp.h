@@ -6,7 +6,7 @@
 // the display; Qt then finds it done. Call after any change to the
 // environment, which fontconfig reads as it loads; it sets the locale the
 // application object would.
-void StartFontWarmUp();
+void startFontWarmUp();
 
 // Waits for it, if it was started. Call before anything looks at fonts.
-void FinishFontWarmUp();
+void finishFontWarmUp();

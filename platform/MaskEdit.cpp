@@ -91,7 +91,7 @@ void MaskEdit::Refuse()
         setFocus(Qt::OtherFocusReason);
     setCursorPosition(FirstGap());
     sound_.MessageBeep(0);
-    RunHandler([] {
+    runHandler([] {
         throw EDBEditError(QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações"));
     });
 }

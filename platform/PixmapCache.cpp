@@ -2,4 +2,4 @@
 
 #include <QPixmapCache>
 
-void DrawWithoutPixmapCache() { QPixmapCache::setCacheLimit(0); }
+void drawWithoutPixmapCache() { QPixmapCache::setCacheLimit(0); }

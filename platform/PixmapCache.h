@@ -5,4 +5,4 @@
 // after each click for a program that otherwise wakes only for its clock.
 // Without the cache those few small pictures are drawn again on the rare
 // repaint instead.
-void DrawWithoutPixmapCache();
+void drawWithoutPixmapCache();

@@ -15,10 +15,10 @@ public:
 
     // Starts the theme's sound for the event and returns at once; false when
     // there is no theme library or it cannot play the sound.
-    bool Play(const char *eventId, const char *description);
+    bool play(const char *eventId, const char *description);
 
 private:
-    void Load();
+    void load();
 
     using Create = int (*)(ca_context **);
     using Destroy = int (*)(ca_context *);

@@ -200,7 +200,7 @@ private slots:
             QVERIFY(call == (Call{Call::MessageBeep, 0, 0, 0}));
         QCOMPARE(display_.shown.size(), attempts);
         for (const auto &shown : display_.shown)
-            QCOMPARE(shown, qMakePair(App()->Title(), Refusal));
+            QCOMPARE(shown, qMakePair(App()->title(), Refusal));
         QCOMPARE(clicked.count(), 0);
     }
 
