@@ -3,7 +3,6 @@
 #include "platform/DisplaySession.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Errors.h"
-#include "platform/FontWarmUp.h"
 #include "platform/PixmapCache.h"
 
 #include <QFileInfo>
@@ -21,7 +20,6 @@ int &beforeDisplayConnects(int &argc)
 {
     preferX11OnWayland();
     avoidSharedMemoryRepaints();
-    startFontWarmUp();
     return argc;
 }
 
@@ -57,7 +55,6 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
         display_ = ownDisplay_ = new MessageBoxErrorDisplay;
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
-    finishFontWarmUp();
     substituteMissingFaces();
     // The window's own face is every control's default; it also spares
     // loading the desktop's default face as well at start-up.
