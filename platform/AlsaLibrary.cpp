@@ -11,14 +11,14 @@ const AlsaLibrary *loaded()
     library.setFileNameAndVersion(QStringLiteral("asound"), 2);
     if (!library.load())
         return nullptr;
-    const bool complete = resolve(library, "snd_lib_error_set_handler", alsa.lib_error_set_handler) &&
-                          resolve(library, "snd_pcm_open", alsa.pcm_open) &&
-                          resolve(library, "snd_pcm_set_params", alsa.pcm_set_params) &&
-                          resolve(library, "snd_pcm_writei", alsa.pcm_writei) &&
-                          resolve(library, "snd_pcm_recover", alsa.pcm_recover) &&
-                          resolve(library, "snd_pcm_drain", alsa.pcm_drain) &&
-                          resolve(library, "snd_pcm_prepare", alsa.pcm_prepare) &&
-                          resolve(library, "snd_pcm_close", alsa.pcm_close);
+    const bool complete = resolve(library, "snd_lib_error_set_handler", alsa.libErrorSetHandler) &&
+                          resolve(library, "snd_pcm_open", alsa.pcmOpen) &&
+                          resolve(library, "snd_pcm_set_params", alsa.pcmSetParams) &&
+                          resolve(library, "snd_pcm_writei", alsa.pcmWritei) &&
+                          resolve(library, "snd_pcm_recover", alsa.pcmRecover) &&
+                          resolve(library, "snd_pcm_drain", alsa.pcmDrain) &&
+                          resolve(library, "snd_pcm_prepare", alsa.pcmPrepare) &&
+                          resolve(library, "snd_pcm_close", alsa.pcmClose);
     return complete ? &alsa : nullptr;
 }
 

@@ -114,7 +114,7 @@ void AlsaSpeaker::State::run()
     }
     if (pcm) {
         lock.unlock();
-        alsa->pcm_close(pcm);
+        alsa->pcmClose(pcm);
         lock.lock();
         pcm = nullptr;
     }
@@ -129,15 +129,15 @@ void AlsaSpeaker::State::openDevice()
     if (!library) {
         why = "biblioteca do ALSA não encontrada";
     } else {
-        library->lib_error_set_handler(quietAlsa);
-        int err = library->pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
+        library->libErrorSetHandler(quietAlsa);
+        int err = library->pcmOpen(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
         if (err >= 0) {
             // About 50 ms of buffer: short enough that a tone starts at once,
             // long enough to ride out a scheduling hiccup without an underrun.
-            err = library->pcm_set_params(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
+            err = library->pcmSetParams(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
                                           50000);
             if (err < 0)
-                library->pcm_close(device);
+                library->pcmClose(device);
         }
         if (err < 0) {
             device = nullptr;
@@ -158,9 +158,9 @@ void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
     snd_pcm_uframes_t left = samples.size();
     int err = 0;
     while (left > 0) {
-        snd_pcm_sframes_t written = alsa->pcm_writei(pcm, next, left);
+        snd_pcm_sframes_t written = alsa->pcmWritei(pcm, next, left);
         if (written < 0) {
-            err = alsa->pcm_recover(pcm, int(written), 1);
+            err = alsa->pcmRecover(pcm, int(written), 1);
             if (err < 0)
                 break;
             continue;
@@ -171,13 +171,13 @@ void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
     if (err >= 0) {
         // An underrun at the very end only cuts the last few samples; the
         // prepare below brings the stream back either way.
-        alsa->pcm_drain(pcm);
-        err = alsa->pcm_prepare(pcm);
+        alsa->pcmDrain(pcm);
+        err = alsa->pcmPrepare(pcm);
     }
     if (err >= 0)
         return;
 
-    alsa->pcm_close(pcm);
+    alsa->pcmClose(pcm);
     std::lock_guard<std::mutex> guard(mutex);
     pcm = nullptr;
     problem = "erro " + std::to_string(-err) + " do ALSA";

@@ -18,9 +18,9 @@ public:
 
     // Opens the device in the background, once; returns at once.
     void open();
-    // Hands one tone over (mono S16 at `sampleRate`), opening the device first if
-    // need be. False, with nothing queued, while the last tone is still
-    // playing or when there is no device.
+    // Hands one tone over (mono S16 at `sampleRate`), opening the device
+    // first if need be. False, with nothing queued, while the last tone is
+    // still playing or when there is no device.
     bool start(std::vector<int16_t> samples);
     // Waits up to `slice` for the last tone handed over to have been heard
     // (or to have failed); says whether it has.

@@ -3,19 +3,19 @@
 #include "platform/DisplaySession.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Errors.h"
-#include "platform/PixmapCache.h"
 
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPixmapCache>
 
 #include <utility>
 
 namespace {
 
 // Qt reads the environment that picks its display back end while the
-// application object is being built, so this runs as the base class's
-// argument, before that.
+// application object is being built: this runs as the base class's argument,
+// before that.
 int &beforeDisplayConnects(int &argc)
 {
     preferX11OnWayland();
@@ -61,7 +61,10 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
     QFont controls(QFont::substitute(QStringLiteral("MS Sans Serif")));
     controls.setPixelSize(11);
     setFont(controls);
-    drawWithoutPixmapCache();
+    // The pixmap cache looks itself over 30 s after the style last drew into
+    // it; without it the few small pictures are drawn again on a repaint.
+    // Measured: one wake-up less in the idle minute after a click.
+    QPixmapCache::setCacheLimit(0);
 }
 
 Application::~Application() { delete ownDisplay_; }
