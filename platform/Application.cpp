@@ -39,10 +39,7 @@ void substituteMissingFaces()
 
 QString titleFromFileName(const QString &fileName)
 {
-    QString base = QFileInfo(fileName).fileName();
-    base = base.left(base.indexOf(QLatin1Char('.')) < 0 ? base.size() : base.indexOf(QLatin1Char('.')));
-    if (base.isEmpty())
-        return base;
+    const QString base = QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0);
     return base.left(1).toUpper() + base.mid(1).toLower();
 }
 
