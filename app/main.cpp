@@ -2,21 +2,14 @@
 #include "app/storage/ArquivoHora.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/DisplaySession.h"
-#include "platform/FontWarmUp.h"
 #include "platform/InstanceGuard.h"
-#include "platform/PixmapCache.h"
 #include "platform/SystemSound.h"
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    PreferX11OnWayland();
-    AvoidSharedMemoryRepaints();
-    StartFontWarmUp();
     Application application(argc, argv);
-    DrawWithoutPixmapCache();
     // One copy per user: a second start brings the running window forward
     // and ends here, before it shows anything.
     InstanceGuard guard(UserRuntimeFolder());
@@ -27,8 +20,6 @@ int main(int argc, char *argv[])
         return 0;
     if (claim == InstanceGuard::Claim::Unanswered)
         return 1;
-    // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
     SystemClock clock;
     SystemSound sound;
     TovF_Principal window(clock, sound, CaminhoArquivoHora());

@@ -4,28 +4,28 @@
 
 namespace {
 
-const AlsaLibrary *Loaded()
+const AlsaLibrary *loaded()
 {
     static QLibrary library;
     static AlsaLibrary alsa{};
     library.setFileNameAndVersion(QStringLiteral("asound"), 2);
     if (!library.load())
         return nullptr;
-    const bool complete = Resolve(library, "snd_lib_error_set_handler", alsa.lib_error_set_handler) &&
-                          Resolve(library, "snd_pcm_open", alsa.pcm_open) &&
-                          Resolve(library, "snd_pcm_set_params", alsa.pcm_set_params) &&
-                          Resolve(library, "snd_pcm_writei", alsa.pcm_writei) &&
-                          Resolve(library, "snd_pcm_recover", alsa.pcm_recover) &&
-                          Resolve(library, "snd_pcm_drain", alsa.pcm_drain) &&
-                          Resolve(library, "snd_pcm_prepare", alsa.pcm_prepare) &&
-                          Resolve(library, "snd_pcm_close", alsa.pcm_close);
+    const bool complete = resolve(library, "snd_lib_error_set_handler", alsa.libErrorSetHandler) &&
+                          resolve(library, "snd_pcm_open", alsa.pcmOpen) &&
+                          resolve(library, "snd_pcm_set_params", alsa.pcmSetParams) &&
+                          resolve(library, "snd_pcm_writei", alsa.pcmWritei) &&
+                          resolve(library, "snd_pcm_recover", alsa.pcmRecover) &&
+                          resolve(library, "snd_pcm_drain", alsa.pcmDrain) &&
+                          resolve(library, "snd_pcm_prepare", alsa.pcmPrepare) &&
+                          resolve(library, "snd_pcm_close", alsa.pcmClose);
     return complete ? &alsa : nullptr;
 }
 
 } // namespace
 
-const AlsaLibrary *AlsaLibrary::Load()
+const AlsaLibrary *AlsaLibrary::load()
 {
-    static const AlsaLibrary *const alsa = Loaded();
+    static const AlsaLibrary *const alsa = loaded();
     return alsa;
 }

@@ -10,7 +10,7 @@ namespace {
 
 // alsa-lib prints its own lines for every failed open, ours and
 // canberra's alike; the program says in one line what the user needs.
-void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
 } // namespace
 
@@ -32,14 +32,14 @@ struct AlsaSpeaker::State {
     const AlsaLibrary *alsa = nullptr;
     snd_pcm_t *pcm = nullptr;
 
-    void Run();
-    void OpenDevice();
-    void Play(const std::vector<int16_t> &samples); // a failure closes the device
+    void run();
+    void openDevice();
+    void play(const std::vector<int16_t> &samples); // a failure closes the device
 };
 
 AlsaSpeaker::AlsaSpeaker() : state_(std::make_shared<State>())
 {
-    std::thread([state = state_] { state->Run(); }).detach();
+    std::thread([state = state_] { state->run(); }).detach();
 }
 
 AlsaSpeaker::~AlsaSpeaker()
@@ -53,7 +53,7 @@ AlsaSpeaker::~AlsaSpeaker()
     state_->changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !state_->pcm && !state_->busy; });
 }
 
-void AlsaSpeaker::Open()
+void AlsaSpeaker::open()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (!state_->wantOpen) {
@@ -62,7 +62,7 @@ void AlsaSpeaker::Open()
     }
 }
 
-bool AlsaSpeaker::Start(std::vector<int16_t> samples)
+bool AlsaSpeaker::start(std::vector<int16_t> samples)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->hasTone || (state_->opened && !state_->pcm) || !state_->problem.empty())
@@ -75,19 +75,19 @@ bool AlsaSpeaker::Start(std::vector<int16_t> samples)
     return true;
 }
 
-bool AlsaSpeaker::WaitPlayed(std::chrono::milliseconds slice)
+bool AlsaSpeaker::waitPlayed(std::chrono::milliseconds slice)
 {
     std::unique_lock<std::mutex> lock(state_->mutex);
     return state_->changed.wait_for(lock, slice, [this] { return state_->played == state_->handedOver; });
 }
 
-std::string AlsaSpeaker::Problem() const
+std::string AlsaSpeaker::problem() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->problem;
 }
 
-void AlsaSpeaker::State::Run()
+void AlsaSpeaker::State::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -97,14 +97,14 @@ void AlsaSpeaker::State::Run()
         busy = true;
         if (!opened) {
             lock.unlock();
-            OpenDevice();
+            openDevice();
             lock.lock();
             opened = true;
         } else {
             const std::vector<int16_t> samples = std::move(tone);
             lock.unlock();
             if (pcm)
-                Play(samples);
+                play(samples);
             lock.lock();
             hasTone = false;
             played = handedOver;
@@ -114,30 +114,30 @@ void AlsaSpeaker::State::Run()
     }
     if (pcm) {
         lock.unlock();
-        alsa->pcm_close(pcm);
+        alsa->pcmClose(pcm);
         lock.lock();
         pcm = nullptr;
     }
     changed.notify_all();
 }
 
-void AlsaSpeaker::State::OpenDevice()
+void AlsaSpeaker::State::openDevice()
 {
     std::string why;
     snd_pcm_t *device = nullptr;
-    const AlsaLibrary *library = AlsaLibrary::Load();
+    const AlsaLibrary *library = AlsaLibrary::load();
     if (!library) {
         why = "biblioteca do ALSA não encontrada";
     } else {
-        library->lib_error_set_handler(QuietAlsa);
-        int err = library->pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
+        library->libErrorSetHandler(quietAlsa);
+        int err = library->pcmOpen(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
         if (err >= 0) {
             // About 50 ms of buffer: short enough that a tone starts at once,
             // long enough to ride out a scheduling hiccup without an underrun.
-            err = library->pcm_set_params(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, Rate, 1,
+            err = library->pcmSetParams(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
                                           50000);
             if (err < 0)
-                library->pcm_close(device);
+                library->pcmClose(device);
         }
         if (err < 0) {
             device = nullptr;
@@ -150,7 +150,7 @@ void AlsaSpeaker::State::OpenDevice()
     problem = why;
 }
 
-void AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
+void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
 {
     // The whole tone is handed over at once, so the buffer fills and the
     // stream starts in the first write, without waiting for a threshold.
@@ -158,9 +158,9 @@ void AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
     snd_pcm_uframes_t left = samples.size();
     int err = 0;
     while (left > 0) {
-        snd_pcm_sframes_t written = alsa->pcm_writei(pcm, next, left);
+        snd_pcm_sframes_t written = alsa->pcmWritei(pcm, next, left);
         if (written < 0) {
-            err = alsa->pcm_recover(pcm, int(written), 1);
+            err = alsa->pcmRecover(pcm, int(written), 1);
             if (err < 0)
                 break;
             continue;
@@ -171,13 +171,13 @@ void AlsaSpeaker::State::Play(const std::vector<int16_t> &samples)
     if (err >= 0) {
         // An underrun at the very end only cuts the last few samples; the
         // prepare below brings the stream back either way.
-        alsa->pcm_drain(pcm);
-        err = alsa->pcm_prepare(pcm);
+        alsa->pcmDrain(pcm);
+        err = alsa->pcmPrepare(pcm);
     }
     if (err >= 0)
         return;
 
-    alsa->pcm_close(pcm);
+    alsa->pcmClose(pcm);
     std::lock_guard<std::mutex> guard(mutex);
     pcm = nullptr;
     problem = "erro " + std::to_string(-err) + " do ALSA";

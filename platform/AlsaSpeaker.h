@@ -17,18 +17,18 @@ public:
     AlsaSpeaker &operator=(const AlsaSpeaker &) = delete;
 
     // Opens the device in the background, once; returns at once.
-    void Open();
-    // Hands one tone over (mono S16 at `Rate`), opening the device first if
-    // need be. False, with nothing queued, while the last tone is still
-    // playing or when there is no device.
-    bool Start(std::vector<int16_t> samples);
+    void open();
+    // Hands one tone over (mono S16 at `sampleRate`), opening the device
+    // first if need be. False, with nothing queued, while the last tone is
+    // still playing or when there is no device.
+    bool start(std::vector<int16_t> samples);
     // Waits up to `slice` for the last tone handed over to have been heard
     // (or to have failed); says whether it has.
-    bool WaitPlayed(std::chrono::milliseconds slice);
+    bool waitPlayed(std::chrono::milliseconds slice);
     // Why there is no device, once there is none; empty while there is.
-    std::string Problem() const;
+    std::string problem() const;
 
-    static constexpr unsigned Rate = 48000;
+    static constexpr unsigned sampleRate = 48000;
 
 private:
     struct State;

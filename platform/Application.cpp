@@ -1,24 +1,33 @@
 #include "platform/Application.h"
 
+#include "platform/DisplaySession.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/Errors.h"
-#include "platform/FontWarmUp.h"
 
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPixmapCache>
 
 #include <utility>
 
-Application::Application(int &argc, char **argv, ErrorDisplay *display)
-    : QApplication(argc, argv), display_(display)
+namespace {
+
+// Qt reads the environment that picks its display back end while the
+// application object is being built: this runs as the base class's argument,
+// before that.
+int &beforeDisplayConnects(int &argc)
 {
-    if (!display_)
-        display_ = ownDisplay_ = new MessageBoxErrorDisplay;
-    FinishFontWarmUp();
-    // The window's fonts are named after faces Linux usually lacks; the set-up
-    // installs free ones of the same build: a plain sans and a narrow bold.
-    // A face that is there is used as it is.
+    preferX11OnWayland();
+    avoidSharedMemoryRepaints();
+    return argc;
+}
+
+// The window's fonts are named after faces Linux usually lacks; the set-up
+// installs free ones of the same build: a plain sans and a narrow bold. A
+// face that is there is used as it is.
+void substituteMissingFaces()
+{
     const std::pair<QString, QString> faces[] = {
         {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
         {QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow")},
@@ -26,11 +35,33 @@ Application::Application(int &argc, char **argv, ErrorDisplay *display)
     for (const auto &[wanted, installed] : faces)
         if (!QFontDatabase::hasFamily(wanted))
             QFont::insertSubstitution(wanted, installed);
+}
+
+QString titleFromFileName(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0);
+    return base.left(1).toUpper() + base.mid(1).toLower();
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv, ErrorDisplay *display)
+    : QApplication(beforeDisplayConnects(argc), argv), display_(display)
+{
+    if (!display_)
+        display_ = ownDisplay_ = new MessageBoxErrorDisplay;
+    // Lets the desktop match the window to its menu entry and icon.
+    setDesktopFileName(QStringLiteral("io.github.ponto.Ponto"));
+    substituteMissingFaces();
     // The window's own face is every control's default; it also spares
     // loading the desktop's default face as well at start-up.
     QFont controls(QFont::substitute(QStringLiteral("MS Sans Serif")));
     controls.setPixelSize(11);
     setFont(controls);
+    // The pixmap cache looks itself over 30 s after the style last drew into
+    // it; without it the few small pictures are drawn again on a repaint.
+    // Measured: one wake-up less in the idle minute after a click.
+    QPixmapCache::setCacheLimit(0);
 }
 
 Application::~Application() { delete ownDisplay_; }
@@ -40,32 +71,23 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        ShowException(error);
+        showException(error);
     } catch (...) {
-        ShowException(Exception(QStringLiteral("Erro desconhecido")));
+        showException(Exception(QStringLiteral("Erro desconhecido")));
     }
     return true;
 }
 
-void Application::ShowException(const std::exception &error)
+void Application::showException(const std::exception &error)
 {
     const auto *own = dynamic_cast<const Exception *>(&error);
     const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
-    display_->show(Title(), errorText(message));
+    display_->show(title(), errorText(message));
 }
 
-QString Application::TitleFromFileName(const QString &fileName)
-{
-    QString base = QFileInfo(fileName).fileName();
-    base = base.left(base.indexOf(QLatin1Char('.')) < 0 ? base.size() : base.indexOf(QLatin1Char('.')));
-    if (base.isEmpty())
-        return base;
-    return base.left(1).toUpper() + base.mid(1).toLower();
-}
+QString Application::title() { return titleFromFileName(applicationFilePath()); }
 
-QString Application::Title() { return TitleFromFileName(applicationFilePath()); }
-
-void RunHandler(const std::function<void()> &handler)
+void runHandler(const std::function<void()> &handler)
 {
     auto *app = qobject_cast<Application *>(QCoreApplication::instance());
     try {
@@ -73,6 +95,6 @@ void RunHandler(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         if (!app)
             throw;
-        app->ShowException(error);
+        app->showException(error);
     }
 }

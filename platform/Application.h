@@ -5,8 +5,9 @@
 
 class ErrorDisplay;
 
-// The application object: every exception an event handler lets out ends
-// that handler here and is shown; the program goes on.
+// The application object: it chooses how the program meets the desktop and
+// its fonts, and every exception an event handler lets out ends that
+// handler here and is shown; the program goes on.
 class Application : public QApplication {
     Q_OBJECT
 public:
@@ -15,16 +16,17 @@ public:
     ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
-    void ShowException(const std::exception &error);
-
-    // Taken from the executable's name: the part before its first dot,
-    // lower-cased after the first letter ("ponto" gives "Ponto").
-    static QString TitleFromFileName(const QString &fileName);
-    static QString Title();
+    // The title of the program's messages, from the executable's name: the
+    // part before its first dot, lower-cased after the first letter ("ponto"
+    // gives "Ponto").
+    static QString title();
     // Where errors are shown; the window's masked field shows its refusal there.
     ErrorDisplay &errorDisplay() const { return *display_; }
 
 private:
+    friend void runHandler(const std::function<void()> &handler);
+    void showException(const std::exception &error);
+
     ErrorDisplay *display_;
     ErrorDisplay *ownDisplay_ = nullptr;
 };
@@ -32,4 +34,4 @@ private:
 // Runs an event handler. What it throws ends it and goes to the error display
 // here, so no exception has to unwind through Qt's own frames (signal
 // emission, widget event code); notify() stays as the last net.
-void RunHandler(const std::function<void()> &handler);
+void runHandler(const std::function<void()> &handler);

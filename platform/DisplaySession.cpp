@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void PreferX11OnWayland()
+void preferX11OnWayland()
 {
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     const char *session = std::getenv("XDG_SESSION_TYPE");
@@ -14,7 +14,7 @@ void PreferX11OnWayland()
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-void AvoidSharedMemoryRepaints()
+void avoidSharedMemoryRepaints()
 {
     setenv("QT_XCB_NO_MITSHM", "1", 0);
 }

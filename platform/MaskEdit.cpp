@@ -223,7 +223,7 @@ void MaskEdit::refuse()
         setFocus(Qt::OtherFocusReason);
     setCursorPosition(firstGap());
     sound_.MessageBeep(0);
-    errors_.show(Application::Title(), errorText(refusalMessage));
+    errors_.show(Application::title(), errorText(refusalMessage));
 }
 
 // Taking the focus back inside its own hand-over would nest two focus

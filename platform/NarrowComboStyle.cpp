@@ -10,9 +10,9 @@ QRect NarrowComboStyle::subControlRect(ComplexControl control, const QStyleOptio
         return rect;
     const QRect frame = option->rect;
     if (sub == SC_ComboBoxArrow)
-        rect.setLeft(frame.right() - ArrowWidth);
+        rect.setLeft(frame.right() - arrowWidth);
     else if (sub == SC_ComboBoxEditField)
-        rect.setRight(frame.right() - ArrowWidth - 1);
+        rect.setRight(frame.right() - arrowWidth - 1);
     return rect;
 }
 

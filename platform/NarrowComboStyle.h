@@ -7,7 +7,7 @@
 class NarrowComboStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
-    static constexpr int ArrowWidth = 13;
+    static constexpr int arrowWidth = 13;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
                          const QWidget *widget) const override;
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

@@ -10,7 +10,7 @@ SoundTheme::~SoundTheme()
         destroy_(context_);
 }
 
-void SoundTheme::Load()
+void SoundTheme::load()
 {
     tried_ = true;
     library_.setFileNameAndVersion(QStringLiteral("canberra"), 0);
@@ -18,8 +18,8 @@ void SoundTheme::Load()
         return;
     Create create = nullptr;
     Variadic changeProps = nullptr;
-    if (!Resolve(library_, "ca_context_create", create) || !Resolve(library_, "ca_context_change_props", changeProps) ||
-        !Resolve(library_, "ca_context_destroy", destroy_) || !Resolve(library_, "ca_context_play", play_) ||
+    if (!resolve(library_, "ca_context_create", create) || !resolve(library_, "ca_context_change_props", changeProps) ||
+        !resolve(library_, "ca_context_destroy", destroy_) || !resolve(library_, "ca_context_play", play_) ||
         create(&context_) != CA_SUCCESS) {
         context_ = nullptr;
         return;
@@ -27,10 +27,10 @@ void SoundTheme::Load()
     changeProps(context_, CA_PROP_APPLICATION_NAME, "Ponto Eletrônico", CA_PROP_APPLICATION_ID, "ponto", nullptr);
 }
 
-bool SoundTheme::Play(const char *eventId, const char *description)
+bool SoundTheme::play(const char *eventId, const char *description)
 {
     if (!tried_)
-        Load();
+        load();
     return context_ &&
            play_(context_, 0, CA_PROP_EVENT_ID, eventId, CA_PROP_EVENT_DESCRIPTION, description, nullptr) ==
                CA_SUCCESS;

@@ -17,10 +17,9 @@ public:
     // alarm's first tone. Until then the program holds no sound stream.
     void Preparar() override;
 
-    static constexpr unsigned Rate = AlsaSpeaker::Rate;
-
 private:
-    void TellMute(const std::string &why);
+    std::string play(std::vector<int16_t> tone, std::chrono::steady_clock::time_point deadline);
+    void reportMuteOnce(const std::string &why);
 
     AlsaSpeaker speaker_;
     bool toldMute_ = false;

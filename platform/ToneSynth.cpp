@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<int16_t> SynthesizeTone(unsigned frequency, unsigned duration, unsigned rate)
+std::vector<int16_t> synthesizeTone(unsigned frequency, unsigned duration, unsigned rate)
 {
     const std::size_t count = std::size_t((std::uint64_t(duration) * rate + 500) / 1000);
     std::vector<int16_t> samples(count);
@@ -12,7 +12,7 @@ std::vector<int16_t> SynthesizeTone(unsigned frequency, unsigned duration, unsig
 
     const double pi = std::acos(-1.0);
     const std::size_t fade =
-        std::max<std::size_t>(1, std::min<std::size_t>(std::uint64_t(ToneFadeMs) * rate / 1000, count / 2));
+        std::max<std::size_t>(1, std::min<std::size_t>(std::uint64_t(toneFadeMs) * rate / 1000, count / 2));
     for (std::size_t i = 0; i < count; ++i) {
         // Phase from the sample's place within its second, so rounding in
         // the product does not build up over long tones.
@@ -22,7 +22,7 @@ std::vector<int16_t> SynthesizeTone(unsigned frequency, unsigned duration, unsig
         const std::size_t fromEnd = std::min(i, count - 1 - i);
         const double gain =
             fromEnd < fade ? 0.5 * (1 - std::cos(pi * (double(fromEnd) + 0.5) / double(fade))) : 1.0;
-        samples[i] = int16_t(std::lround(ToneAmplitude * gain * std::sin(phase)));
+        samples[i] = int16_t(std::lround(toneAmplitude * gain * std::sin(phase)));
     }
     return samples;
 }

@@ -37,7 +37,7 @@ private slots:
         put("XDG_SESSION_TYPE", session);
         put("DISPLAY", display);
         put("QT_QPA_PLATFORM", chosen);
-        PreferX11OnWayland();
+        preferX11OnWayland();
         QCOMPARE(qgetenv("QT_QPA_PLATFORM"), result);
     }
 };

@@ -266,7 +266,7 @@ private slots:
             QVERIFY(call == (Call{Call::MessageBeep, 0, 0, 0}));
         QCOMPARE(form_->errors.shown.size(), attempts);
         for (const auto &shown : form_->errors.shown)
-            QCOMPARE(shown, qMakePair(Application::Title(), refusal));
+            QCOMPARE(shown, qMakePair(Application::title(), refusal));
         for (int i = 0; i < attempts; ++i)
             QCOMPARE(form_->errors.soundsBefore.at(i), i + 1); // the sound comes before its message
         QCOMPARE(clicked.count(), 0);

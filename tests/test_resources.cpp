@@ -9,17 +9,17 @@
 #include <QTest>
 
 namespace {
-bool Transparent(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
+bool transparent(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
 
 // Read the way the program reads them: as BMP, nothing detected.
-QImage Compiled(const QString &path)
+QImage compiled(const QString &path)
 {
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
     return reader.read().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage Installed(int size)
+QImage installed(int size)
 {
     return QImage(QStringLiteral(PONTO_RESOURCES_DIR "/icons/ponto-%1.png").arg(size))
         .convertToFormat(QImage::Format_ARGB32);
@@ -39,14 +39,14 @@ private slots:
     void programIcon()
     {
         QFETCH(int, size);
-        const QImage icon = Installed(size);
+        const QImage icon = installed(size);
         QVERIFY2(!icon.isNull(), "icon missing");
         QCOMPARE(icon.size(), QSize(size, size));
         const int last = size - 1;
-        QVERIFY(Transparent(icon, 0, 0));
-        QVERIFY(Transparent(icon, last, 0));
-        QVERIFY(Transparent(icon, 0, last));
-        QVERIFY(Transparent(icon, last, last));
+        QVERIFY(transparent(icon, 0, 0));
+        QVERIFY(transparent(icon, last, 0));
+        QVERIFY(transparent(icon, 0, last));
+        QVERIFY(transparent(icon, last, last));
         // Between the eyes, above the smile: the star's own yellow.
         const QColor body = icon.pixelColor(size / 2, size * 3 / 8);
         QCOMPARE(body.alpha(), 255);
@@ -65,22 +65,22 @@ private slots:
     {
         QFETCH(int, size);
         const QString path = QStringLiteral(":/icons/ponto-%1.bmp").arg(size);
-        const QImage icon = Compiled(path);
+        const QImage icon = compiled(path);
         QVERIFY2(!icon.isNull(), "icon missing from the resources");
-        QCOMPARE(icon, Installed(size));
+        QCOMPARE(icon, installed(size));
         QCOMPARE(QResource(path).compressionAlgorithm(), QResource::NoCompression);
     }
 
     void okGlyph()
     {
-        const QImage glyph = Compiled(QStringLiteral(":/ok.bmp"));
+        const QImage glyph = compiled(QStringLiteral(":/ok.bmp"));
         QVERIFY2(!glyph.isNull(), "glyph missing from the resources");
         QCOMPARE(glyph.size(), QSize(20, 20));
         // The button's face shows through everywhere but the mark itself.
-        QVERIFY(Transparent(glyph, 0, 0));
-        QVERIFY(Transparent(glyph, 19, 0));
-        QVERIFY(Transparent(glyph, 0, 19));
-        QVERIFY(Transparent(glyph, 19, 19));
+        QVERIFY(transparent(glyph, 0, 0));
+        QVERIFY(transparent(glyph, 19, 0));
+        QVERIFY(transparent(glyph, 0, 19));
+        QVERIFY(transparent(glyph, 19, 19));
         const QColor centre = glyph.pixelColor(10, 10);
         QCOMPARE(centre.alpha(), 255);
         QVERIFY2(centre.green() > 2 * centre.red() && centre.green() > 2 * centre.blue(), qPrintable(centre.name()));
@@ -90,8 +90,8 @@ private slots:
     // every pixel doubled, not a blurred or stale copy.
     void okGlyphDoubleDensity()
     {
-        const QImage small = Compiled(QStringLiteral(":/ok.bmp"));
-        const QImage big = Compiled(QStringLiteral(":/ok@2x.bmp"));
+        const QImage small = compiled(QStringLiteral(":/ok.bmp"));
+        const QImage big = compiled(QStringLiteral(":/ok@2x.bmp"));
         QVERIFY2(!big.isNull(), "double-density glyph missing from the resources");
         QCOMPARE(big.size(), QSize(40, 40));
         for (int y = 0; y < 40; ++y)

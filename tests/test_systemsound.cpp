@@ -23,7 +23,7 @@ struct PaintCounter : QObject {
 };
 
 // ALSA's configuration for one test: a "default" device as given.
-void UseAlsaDefault(const QTemporaryDir &dir, const QByteArray &device)
+void useAlsaDefault(const QTemporaryDir &dir, const QByteArray &device)
 {
     const QString conf = dir.filePath(QStringLiteral("asound.conf"));
     QFile file(conf);
@@ -50,7 +50,7 @@ private slots:
     {
         QFETCH(QByteArray, device);
         QTemporaryDir dir;
-        UseAlsaDefault(dir, device);
+        useAlsaDefault(dir, device);
         SystemSound sound;
         QWidget window;
         window.resize(100, 100);
@@ -88,7 +88,7 @@ private slots:
     {
         QFETCH(QByteArray, reader);
         QTemporaryDir dir;
-        UseAlsaDefault(dir, "pcm.!default { type plug; slave { pcm \"tap\"; format S16_LE; rate 48000; channels 1 } }\n"
+        useAlsaDefault(dir, "pcm.!default { type plug; slave { pcm \"tap\"; format S16_LE; rate 48000; channels 1 } }\n"
                             "pcm.tap { type file; slave.pcm \"sink\"; file \"|" + reader + "\"; format \"raw\" }\n"
                             "pcm.sink { type null }\n");
         SystemSound sound;

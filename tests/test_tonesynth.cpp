@@ -10,7 +10,7 @@ namespace {
 
 // Frequency from the upward zero crossings, each placed between its two
 // samples by linear interpolation: whole cycles over the time they span.
-double MeasuredFrequency(const std::vector<int16_t> &s, std::size_t from, std::size_t to, unsigned rate)
+double measuredFrequency(const std::vector<int16_t> &s, std::size_t from, std::size_t to, unsigned rate)
 {
     double first = -1, last = -1;
     int cycles = -1;
@@ -26,7 +26,7 @@ double MeasuredFrequency(const std::vector<int16_t> &s, std::size_t from, std::s
     return cycles > 0 ? cycles * double(rate) / (last - first) : 0.0;
 }
 
-int Peak(const std::vector<int16_t> &s, std::size_t from, std::size_t to)
+int peakOf(const std::vector<int16_t> &s, std::size_t from, std::size_t to)
 {
     int peak = 0;
     for (std::size_t i = from; i < to; ++i)
@@ -68,30 +68,30 @@ void TestToneSynth::tableTones()
     QFETCH(unsigned, duration);
     QFETCH(unsigned, rate);
 
-    const std::vector<int16_t> s = SynthesizeTone(frequency, duration, rate);
+    const std::vector<int16_t> s = synthesizeTone(frequency, duration, rate);
     QVERIFY(!s.empty());
 
     const double lengthMs = s.size() * 1000.0 / rate;
     QVERIFY2(std::abs(lengthMs - duration) <= 1.0, qPrintable(QString::number(lengthMs) + " ms"));
 
-    const std::size_t fade = ToneFadeMs * rate / 1000;
+    const std::size_t fade = toneFadeMs * rate / 1000;
     const std::size_t steadyFrom = fade + 1, steadyTo = s.size() - fade - 1;
 
-    const double measured = MeasuredFrequency(s, steadyFrom, steadyTo, rate);
+    const double measured = measuredFrequency(s, steadyFrom, steadyTo, rate);
     QVERIFY2(std::abs(measured - frequency) <= 0.01 * frequency, qPrintable(QString::number(measured) + " Hz"));
 
     // Starts and ends in silence, rises within the fade, then holds its level.
     const std::size_t halfMs = rate / 2000;
-    QVERIFY2(Peak(s, 0, halfMs) < ToneAmplitude / 20, "the tone starts with a click");
-    QVERIFY2(Peak(s, s.size() - halfMs, s.size()) < ToneAmplitude / 20, "the tone ends with a click");
-    QVERIFY(std::abs(s.front()) < ToneAmplitude / 100);
-    QVERIFY(std::abs(s.back()) < ToneAmplitude / 100);
+    QVERIFY2(peakOf(s, 0, halfMs) < toneAmplitude / 20, "the tone starts with a click");
+    QVERIFY2(peakOf(s, s.size() - halfMs, s.size()) < toneAmplitude / 20, "the tone ends with a click");
+    QVERIFY(std::abs(s.front()) < toneAmplitude / 100);
+    QVERIFY(std::abs(s.back()) < toneAmplitude / 100);
     // Full level in the 2 ms right after the fade-in and before the fade-out
     // (the sampled crest of 3000 Hz at 44100 Hz can miss the peak by 2 %).
     const std::size_t twoMs = rate / 500;
-    QVERIFY(Peak(s, steadyFrom, steadyFrom + twoMs) >= 0.97 * ToneAmplitude);
-    QVERIFY(Peak(s, steadyTo - twoMs, steadyTo) >= 0.97 * ToneAmplitude);
-    QVERIFY(Peak(s, 0, s.size()) <= ToneAmplitude);
+    QVERIFY(peakOf(s, steadyFrom, steadyFrom + twoMs) >= 0.97 * toneAmplitude);
+    QVERIFY(peakOf(s, steadyTo - twoMs, steadyTo) >= 0.97 * toneAmplitude);
+    QVERIFY(peakOf(s, 0, s.size()) <= toneAmplitude);
 }
 
 void TestToneSynth::shortTones_data()
@@ -112,13 +112,13 @@ void TestToneSynth::shortTones()
     QFETCH(unsigned, rate);
     QFETCH(int, samples);
 
-    const std::vector<int16_t> s = SynthesizeTone(2000, duration, rate);
+    const std::vector<int16_t> s = synthesizeTone(2000, duration, rate);
     QCOMPARE(int(s.size()), samples);
     if (s.empty())
         return;
-    QVERIFY(std::abs(s.front()) < ToneAmplitude / 100);
-    QVERIFY(std::abs(s.back()) < ToneAmplitude / 100);
-    QVERIFY(Peak(s, 0, s.size()) <= ToneAmplitude);
+    QVERIFY(std::abs(s.front()) < toneAmplitude / 100);
+    QVERIFY(std::abs(s.back()) < toneAmplitude / 100);
+    QVERIFY(peakOf(s, 0, s.size()) <= toneAmplitude);
 }
 
 QTEST_APPLESS_MAIN(TestToneSynth)

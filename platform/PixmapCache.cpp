@@ -1,5 +1,0 @@
-#include "platform/PixmapCache.h"
-
-#include <QPixmapCache>
-
-void DrawWithoutPixmapCache() { QPixmapCache::setCacheLimit(0); }
