@@ -18,7 +18,7 @@ set -euo pipefail
 run_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev
-  libasound2-dev libcanberra-dev libfontconfig-dev
+  libasound2-dev libcanberra-dev
   fonts-liberation sound-theme-freedesktop
 )
 test_pkgs=(
