@@ -259,7 +259,7 @@ void TovF_Principal::optOnOffClick() { AlarmeLigado = 0; }
 void TovF_Principal::RadioButton1Click()
 {
     AlarmeLigado = 1;
-    sound_.Preparar();
+    sound_.prepare();
 }
 
 void TovF_Principal::Timer1Timer()
@@ -372,7 +372,7 @@ void TovF_Principal::BitBtn1Click()
     StrToTime(Edit1->maskedText());
     AlarmeLigado = 1;
     // Armed: the speaker gets ready now, not at the first tone.
-    sound_.Preparar();
+    sound_.prepare();
     const QString typed = Edit1->maskedText();
     try {
         GravarHora(departureFile_, typed);

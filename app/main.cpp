@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     Application application(argc, argv);
     // One copy per user: a second start brings the running window forward
     // and ends here, before it shows anything.
-    InstanceGuard guard(UserRuntimeFolder());
+    InstanceGuard guard(userRuntimeFolder());
     const InstanceGuard::Claim claim = guard.claim();
     if (!guard.problem().isEmpty())
         std::fprintf(stderr, "ponto: %s\n", guard.problem().toUtf8().constData());
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
         return 1;
     SystemClock clock;
     SystemSound sound;
-    TovF_Principal window(clock, sound, CaminhoArquivoHora());
+    TovF_Principal window(clock, sound, departureFilePath());
     QObject::connect(&guard, &InstanceGuard::comeForwardRequested, &window, &TovF_Principal::comeForward);
     window.show();
     return application.exec();

@@ -40,7 +40,7 @@ public:
         inner_.Beep(frequency, duration);
     }
     void MessageBeep(unsigned type) override { inner_.MessageBeep(type); }
-    void Preparar() override { inner_.Preparar(); }
+    void prepare() override { inner_.prepare(); }
 
     bool watching = false;
     std::int64_t first = 0;

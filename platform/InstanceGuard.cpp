@@ -41,7 +41,7 @@ QString SocketErrorText(QAbstractSocket::SocketError error)
 
 } // namespace
 
-QString UserRuntimeFolder()
+QString userRuntimeFolder()
 {
     const QtMessagesHeld held;
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

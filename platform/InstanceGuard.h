@@ -56,4 +56,4 @@ private:
 // The user's runtime folder, or empty when neither it nor a fallback can be
 // used. What Qt would say about a refused folder is kept back: the program
 // says it itself, once, through InstanceGuard::problem().
-QString UserRuntimeFolder();
+QString userRuntimeFolder();

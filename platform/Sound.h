@@ -9,5 +9,5 @@ public:
     virtual void MessageBeep(unsigned type) = 0;
     // Tones may come from now on: gets ready for them, so that the first is
     // not late. Beep works without it.
-    virtual void Preparar() {}
+    virtual void prepare() {}
 };

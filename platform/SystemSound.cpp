@@ -32,7 +32,7 @@ SystemSound::SystemSound()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void SystemSound::Preparar() { speaker_.open(); }
+void SystemSound::prepare() { speaker_.open(); }
 
 void SystemSound::Beep(unsigned frequency, unsigned duration)
 {

@@ -15,7 +15,7 @@ public:
     // Opens the device in the background: opening reads the whole ALSA
     // configuration and may set up a plugin chain, which must not delay the
     // alarm's first tone. Until then the program holds no sound stream.
-    void Preparar() override;
+    void prepare() override;
 
 private:
     std::string play(std::vector<int16_t> tone, std::chrono::steady_clock::time_point deadline);

@@ -277,7 +277,7 @@ private slots:
         const QByteArray savedTemp = qgetenv("TMPDIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir() + QLatin1Char('/') + runtime));
         qputenv("TMPDIR", QFile::encodeName(dir() + QLatin1Char('/') + temp));
-        const QString found = UserRuntimeFolder();
+        const QString found = userRuntimeFolder();
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
         qputenv("TMPDIR", savedTemp);
 

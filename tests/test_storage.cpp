@@ -152,7 +152,7 @@ private slots:
             qputenv("HOME", *home);
         else
             qunsetenv("HOME");
-        const QByteArray path = CaminhoArquivoHora().bytes();
+        const QByteArray path = departureFilePath().bytes();
         if (wasSet)
             qputenv("HOME", saved);
         else
@@ -174,7 +174,7 @@ private slots:
         });
         const QByteArray saved = qgetenv("HOME");
         qputenv("HOME", home);
-        const FilePath path = CaminhoArquivoHora();
+        const FilePath path = departureFilePath();
         qputenv("HOME", saved);
 
         GravarHora(path, QStringLiteral("18:00"));

@@ -92,7 +92,7 @@ private slots:
                             "pcm.tap { type file; slave.pcm \"sink\"; file \"|" + reader + "\"; format \"raw\" }\n"
                             "pcm.sink { type null }\n");
         SystemSound sound;
-        sound.Preparar();
+        sound.prepare();
         QElapsedTimer clock;
         clock.start();
         // A second of samples is more than a pipe holds.

@@ -451,7 +451,7 @@ QByteArray passwordHome()
 
 } // namespace
 
-FilePath CaminhoArquivoHora()
+FilePath departureFilePath()
 {
     QByteArray home = qgetenv("HOME");
     if (!home.startsWith('/'))

@@ -11,7 +11,7 @@
 
 // ponto/arqtxt.doc in the user's home: HOME when it is an absolute path,
 // otherwise the home the password database gives. Empty when neither has one.
-FilePath CaminhoArquivoHora();
+FilePath departureFilePath();
 
 // Replaces the file with the text cut to 10 characters, writing only what the
 // user could open for writing; a failure leaves the previous file as it was.

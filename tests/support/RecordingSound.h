@@ -19,7 +19,7 @@ public:
 
     void Beep(unsigned frequency, unsigned duration) override { calls.append({Call::Beep, frequency, duration, 0}); }
     void MessageBeep(unsigned type) override { calls.append({Call::MessageBeep, 0, 0, type}); }
-    void Preparar() override { ++preparations; }
+    void prepare() override { ++preparations; }
 
     int messageBeeps() const
     {
