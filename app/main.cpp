@@ -6,13 +6,14 @@
 #include "platform/SystemSound.h"
 
 #include <cstdio>
+#include <optional>
 
-int main(int argc, char *argv[])
+namespace {
+
+// One copy per user: a second start asks the running window to come forward
+// and ends with the status returned here, before it shows anything.
+std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 {
-    Application application(argc, argv);
-    // One copy per user: a second start brings the running window forward
-    // and ends here, before it shows anything.
-    InstanceGuard guard(userRuntimeFolder());
     const InstanceGuard::Claim claim = guard.claim();
     if (!guard.problem().isEmpty())
         std::fprintf(stderr, "ponto: %s\n", guard.problem().toUtf8().constData());
@@ -20,6 +21,18 @@ int main(int argc, char *argv[])
         return 0;
     if (claim == InstanceGuard::Claim::Unanswered)
         return 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    InstanceGuard guard(userRuntimeFolder());
+    if (const std::optional<int> status = handOverToRunningCopy(guard))
+        return *status;
+
     SystemClock clock;
     SystemSound sound;
     TovF_Principal window(clock, sound, departureFilePath());
