@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's one window and its handlers.
 #include "app/storage/FilePath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small pieces every measuring program here shares: wall time in
 // microseconds, a summary of a sample, this process's memory, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A line of a /proc/<pid>/status file in KiB ("VmRSS", "VmHWM"); -1 when
 // missing. Plain C library only, so the start-up probe stays free of Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the departure second to the takeover and to the first tone bytes at
 // the sound device, alarm after alarm, each on a fresh window (the first
 // takeover is the one that re-creates the window). Beside it, the floor: a

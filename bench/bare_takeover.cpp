@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the screen takeover: a bare window of the program's size and
 // place with a panel where the clock panel is, which at one wall-clock second
 // turns the panel red and takes the screen over through the calls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick: a bare Qt Widgets window, one label, no timer, the same
 // size and place as the program's window.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window's ticks fall against the wall-clock second, and what
 // the clock label shows, beside a plain repeating 1000 ms QTimer running in
 // the same process over the same span. Real window, real SecondTimer, real

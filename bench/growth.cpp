@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory after many ticks: the window's tick driven by hand on a clock that
 // moves one second per tick (armed, so it also takes over and "rings" half
 // the day, on a silent speaker), against a bare label whose text is set as

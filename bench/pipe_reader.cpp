@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end of the capture pipe: notes the wall time (epoch µs) at which
 // each burst of sound bytes begins, one line per burst, and drains at the
 // device's pace (48 kHz, 16 bits, mono) so a tone takes its real time.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns the "key value" lines the bench collected into its one table.
 #   awk -f bench/report.awk results.log
 

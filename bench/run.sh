@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole measurement in one command: installs what is missing (through
 # scripts/setup.sh only), builds the program and the measuring tools, runs
 # everything and prints one table, every figure beside the same figure for a

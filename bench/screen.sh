@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One window manager's figures for bench/run.sh: from the departure second to
 # the red clock panel on the screen, for the program and for the bare window
 # that takes the screen over through the same calls, alarm after alarm, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the departure second to the clock panel drawn red on the screen, as
 // another client sees it: every time the screen changes after that second
 // (DAMAGE on the root window, which counts what is drawn into any window on

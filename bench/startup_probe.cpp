@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up as seen from outside: starts a program, waits for the X server
 // to expose a window that carries the program's _NET_WM_PID and for the
 // program to draw into it, then, after a settling time, reads the program's

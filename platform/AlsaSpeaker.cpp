@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/AlsaSpeaker.h"
 
 #include "platform/AlsaLibrary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/BringToFront.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's failures are exceptions; the application catches them in one
 // place and shows them (see Application.h).

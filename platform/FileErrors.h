@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checked file input and output: a failed system call on a file becomes an
 // EInOutError carrying errno and a message that names the file and the cause.

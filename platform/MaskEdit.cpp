@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/MaskEdit.h"
 
 #include "platform/Application.h"

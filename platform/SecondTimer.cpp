@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/SecondTimer.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The speaker, as the window sees it; tests pass a recorder instead.
 class Sound {

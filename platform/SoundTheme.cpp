@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/SoundTheme.h"
 
 #include "platform/LibrarySymbol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/SystemSound.h"
 
 #include "platform/DrawnWait.h"

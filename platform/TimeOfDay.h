@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A time of day is the fraction of 24 hours since midnight: 0.75 is 18:00:00.000.
 #include <QString>

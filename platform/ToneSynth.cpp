@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ToneSynth.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the committed pictures from the SVG drawings, so the build
 # itself needs no SVG converter. Run after editing any resources/*.svg.
 # The PNGs are the installed icons; what the program compiles in is stored as

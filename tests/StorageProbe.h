@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the storage tests share: the probe process that runs one save or read
 // (as another user, under a watchdog) and a view of a folder tree that opens

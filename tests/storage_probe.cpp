@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one save or read of the departure-time file in a process of its own, so
 // that a test can run it as another user or kill it when it hangs.
 //   storage_probe save <path> <text>   |   storage_probe read <path>

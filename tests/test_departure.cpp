@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting the departure time with OK and restoring it at start, through the
 // real window, real key and mouse events and real files.
 #include "app/Alarm1.h"

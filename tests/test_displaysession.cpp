@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which Qt platform the program asks for, from the session it finds.
 #include "platform/DisplaySession.h"
 

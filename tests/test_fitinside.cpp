@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping a rectangle inside an area: the window on the screen's free area.
 #include "platform/FitInside.h"
 

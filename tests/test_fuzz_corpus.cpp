@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs every corpus file through the fuzz entry, so the corpus is checked on
 // every build, not only where the fuzzer is built.
 #include "fuzz/FuzzStrToTime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-copy guard: guards of one process, copies of this program in other
 // processes, copies started together, copies killed, folders it cannot use.
 #include "platform/InstanceGuard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures: the installed icons, and what is compiled into the program.
 // The compiled-in ones must reach every executable that links ponto_core (a
 // resource object dropped by the linker leaves ":/" empty without any build

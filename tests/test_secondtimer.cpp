@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The once-a-second timer: where it aims, and that real ticks land on new seconds.
 #include "platform/SecondTimer.h"
 

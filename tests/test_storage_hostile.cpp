@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries planted at the departure-time file's path or at a name a save's
 // copy could take: none may freeze a save or a read, be written through or be
 // replaced. Each step runs in a probe process under a watchdog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who may save where: the save writes only what this user could open for
 // writing, keeps the file's owner, group, mode and other names, and replaces
 // it whole only where that loses none of them. The save runs as a plain user:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hostile entry at the departure-time file through the real window: the
 // start and OK show the refusal through the error display and the window, its
 // clock and its alarm go on.

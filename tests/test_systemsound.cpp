@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker as the window meets it: a tone takes its time whatever the
 // device does, the window goes on being drawn meanwhile and no other handler
 // runs, and a device that never answers costs one tone's slack, not the

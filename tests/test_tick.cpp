@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick's decisions and the tone table, without a window.
 #include "app/alarm/Tick.h"
 #include "app/alarm/ToneTable.h"

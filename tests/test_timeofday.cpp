@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/TimeOfDay.h"

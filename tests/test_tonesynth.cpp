@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/alarm/ToneTable.h"
 #include "platform/ToneSynth.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a user sees it, and the tick driving it.
 #include "app/Alarm1.h"
 #include "platform/MaskEdit.h"

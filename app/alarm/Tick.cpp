@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/alarm/Tick.h"
 
 #include "platform/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tick's decisions, on plain values, so they run without a window.
 #include "platform/TimeOfDay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/alarm/ToneTable.h"
 
 const std::vector<ToneRow> &toneTable()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/storage/ArquivoHora.h"
 
 #include "platform/FileErrors.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the desktop tests and the bench.
 # write_capture_config <conf> <command>: an ALSA configuration whose "default"
 # device takes anything a program opens, converts it to 48 kHz mono S16 and

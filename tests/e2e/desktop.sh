@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The alarm's takeover on one X11 window manager, in every situation of
 # situations.sh and on small screens: one ✔/✘ line per cell, and a failure
 # when any cell fails. Usage: bash desktop.sh <path-to-ponto> <window manager>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared helpers for the desktop end-to-end checks: each script sources this
 # with the path of the ponto binary as $1, gets its own X server, window
 # manager, HOME and sound capture, and everything it started is stopped on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a QtTest executable on an Xvfb of its own with the xcb platform, for
 # what the offscreen platform lacks, such as the X selection. No window
 # manager: the test's windows take the focus from the server itself.

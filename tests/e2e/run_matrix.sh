@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The takeover matrix on every X11 window manager, whatever ctest was told:
 # bash tests/e2e/run_matrix.sh <path-to-ponto> [-j N] [window manager...]
 # Runs desktop.sh once per window manager, N at a time (2 unless told; each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Re-makes the README pictures: docs/janela.png (the window as it starts,
 # with its frame) and docs/alarme.png (the whole screen taken over by the
 # alarm). Usage: bash tests/e2e/screenshots.sh <path-to-ponto>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the user may be doing when the departure time comes, one function per
 # situation, and the checks that the takeover reached them anyway. Sourced
 # after lib.sh; needs only DISPLAY, a `screenshot <file>` function and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A working day end to end: the saved time is restored, the user types a new
 # departure time and confirms it, the file holds it, the alarm takes the
 # screen over at that minute with the red panel, the banner and tone "01",

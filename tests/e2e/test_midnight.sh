@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Ringing across midnight: armed for 23:00 at 23:59:50, the alarm rings at
 # once; after midnight the time of day starts again from zero, the tones
 # stop, and the red panel, the banner and "Sair" stay until the user quits.

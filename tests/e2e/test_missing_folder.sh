@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Without ~/ponto the start-up restore fails: one error box titled "Ponto"
 # appears, is dismissed with Enter, and the program goes on with its clock.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # With no window manager nothing ever activates, maximises or raises the
 # window: the saved time is restored all the same, once, so OK saves it and
 # not the field's initial 18:00; at the departure time the window covers the screen

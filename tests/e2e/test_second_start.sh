@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starting the program while it runs brings the running window forward and
 # ends the new copy with status 0, silently: for two copies started at once
 # (one stays, with one window), after a kill -9 (the next start runs), over

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The takeover under kwin_wayland, the program on its XWayland: each
 # situation of situations.sh in a fresh program, checked on the screen KWin
 # shows, on the X side (_NET_WM_STATE, _NET_ACTIVE_WINDOW, input focus) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window offers no close box of its own, yet closing it through the
 # window manager ends the program as "Sair" does, with status 0: once with
 # openbox's Alt+F4 and once with the close button openbox draws anyway.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Wayland compositor with XWayland for the desktop checks, with no real
 # screen: kwin_wayland (virtual) and sway (headless) on their own, weston
 # and mutter in a window of an Xvfb of their own. Sourced after lib.sh by a

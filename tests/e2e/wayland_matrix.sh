@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The takeover under each Wayland compositor, the program on its XWayland:
 # every situation of situations.sh, one fresh program each, printed as a
 # matrix of ✔ and ✘ with the reasons.

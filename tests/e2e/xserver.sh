@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An X server and a window manager on it, ready to manage windows: for the
 # desktop tests (through lib.sh) and the bench alike. The sourcing script
 # provides log <text>, fail <text>, WORK (a folder for the logs), HOME and

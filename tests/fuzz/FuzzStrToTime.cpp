@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FuzzStrToTime.h"
 
 #include "platform/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // main() for widget tests: the program's own application object, with the
 // error display recording instead of opening boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's window on a clock, a speaker and a home folder the test
 // controls. Its own timer is off, so only the test ticks.

@@ -1,1 +1,2 @@
+// SPDX-License-Identifier: MIT
 // Headers only; the library needs one source.
