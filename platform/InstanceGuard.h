@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // Keeps the program to one copy per user. The first copy holds a lock in the
 // user's runtime folder and listens on a local socket beside it; a later copy
@@ -45,12 +45,14 @@ signals:
 
 private:
     bool listen();
+    void acceptRequests();
     bool askToComeForward();
     QString folderProblem() const;
 
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
+    int listener_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
     QString problem_;
 };
 
