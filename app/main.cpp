@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Alarm1.h"
 #include "app/storage/ArquivoHora.h"
 #include "platform/Application.h"
