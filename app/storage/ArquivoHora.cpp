@@ -113,6 +113,19 @@ Entry findEntry(const QByteArray &given)
     return entry;
 }
 
+// Opens the file the entry found, checked again once open: something else
+// may have been put there since it was looked at.
+Descriptor openRegular(const Entry &entry, int access)
+{
+    Descriptor file(::openat(entry.folder.get(), entry.name.constData(), access | O_NOFOLLOW | openFlags));
+    checkFileStep(file.get() >= 0, entry.path);
+    struct stat st {};
+    checkFileStep(::fstat(file.get(), &st) == 0, entry.path);
+    if (!S_ISREG(st.st_mode))
+        raiseNotRegularFile(entry.path, st.st_mode, entry.reachedFrom);
+    return file;
+}
+
 bool anyWriteBit(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
 void writeAll(int fd, const QByteArray &bytes, off_t offset, const QByteArray &path)
@@ -362,13 +375,8 @@ bool replaceWhole(const Entry &entry, const QByteArray &bytes)
 // never reaches. No empty or half line is ever on the disk.
 void writeInPlace(const Entry &entry, const QByteArray &bytes)
 {
-    const int fd = ::openat(entry.folder.get(), entry.name.constData(), O_WRONLY | O_NOFOLLOW | openFlags);
-    checkFileStep(fd >= 0, entry.path);
-    Descriptor ArqTxt(fd);
-    struct stat st {};
-    checkFileStep(::fstat(fd, &st) == 0, entry.path);
-    if (!S_ISREG(st.st_mode))
-        raiseNotRegularFile(entry.path, st.st_mode, entry.reachedFrom);
+    Descriptor ArqTxt = openRegular(entry, O_WRONLY);
+    const int fd = ArqTxt.get();
 
     rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
@@ -496,15 +504,9 @@ void LerHora(const FilePath &path, const std::function<void(const QString &)> &h
         raiseFileError(ENOENT, entry.path);
     if (!S_ISREG(entry.st.st_mode))
         entry.refuseKind();
-    const int fd = ::openat(entry.folder.get(), entry.name.constData(), O_RDONLY | O_NOFOLLOW | openFlags);
-    checkFileStep(fd >= 0, entry.path);
-    Descriptor ArqTxt(fd);
-    struct stat st {};
-    checkFileStep(::fstat(fd, &st) == 0, entry.path);
-    if (!S_ISREG(st.st_mode)) // put there since it was looked at
-        raiseNotRegularFile(entry.path, st.st_mode, entry.reachedFrom);
+    Descriptor ArqTxt = openRegular(entry, O_RDONLY);
 
-    const QString HoraSalva = QString::fromLatin1(FirstLineReader(fd, entry.path).read());
+    const QString HoraSalva = QString::fromLatin1(FirstLineReader(ArqTxt.get(), entry.path).read());
     handOver(HoraSalva);
 
     checkFileStep(ArqTxt.close(), entry.path);
