@@ -322,9 +322,20 @@ void MaskEdit::inputMethodEvent(QInputMethodEvent *event)
 
 // A drop is a copy: the field may keep only part of the text, so the source
 // must not lose it.
+bool MaskEdit::droppable(const QDropEvent &event)
+{
+    return event.mimeData()->hasText() && (event.possibleActions() & Qt::CopyAction);
+}
+
+void MaskEdit::placeCursorAt(QPoint point)
+{
+    deselect();
+    setCursorPosition(cursorPositionAt(point));
+}
+
 void MaskEdit::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasText() || !(event->possibleActions() & Qt::CopyAction))
+    if (!droppable(*event))
         return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -332,23 +343,21 @@ void MaskEdit::dragEnterEvent(QDragEnterEvent *event)
 
 void MaskEdit::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasText() || !(event->possibleActions() & Qt::CopyAction))
+    if (!droppable(*event))
         return event->ignore();
-    deselect();
-    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    placeCursorAt(event->position().toPoint());
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void MaskEdit::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasText() || !(event->possibleActions() & Qt::CopyAction))
+    if (!droppable(*event))
         return event->ignore();
     // The field must have the focus for an incomplete drop to be refused on leaving.
     if (!hasFocus())
         setFocus(Qt::OtherFocusReason);
-    deselect();
-    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    placeCursorAt(event->position().toPoint());
     pasteText(event->mimeData()->text());
     event->setDropAction(Qt::CopyAction);
     event->accept();

@@ -98,6 +98,8 @@ private:
     void refuseIfStillDue();
     bool refusePress(QObject *pressed);
     bool swallowRestOfClick(QObject *watched, const QMouseEvent &event);
+    static bool droppable(const QDropEvent &event);
+    void placeCursorAt(QPoint point);
     void stopWatchingMouse();
 
     Sound &sound_;
