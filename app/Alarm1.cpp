@@ -221,7 +221,6 @@ void TovF_Principal::connectHandlers()
     connectHandler(RadioButton1, &QRadioButton::clicked, this, &TovF_Principal::RadioButton1Click);
     connectHandler(Timer1, &SecondTimer::timeout, this, &TovF_Principal::Timer1Timer);
     connectHandler(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
-
 }
 
 void TovF_Principal::completeSetUp()
@@ -336,8 +335,7 @@ void TovF_Principal::comeForward()
 {
     if (!cmdSair->isHidden()) {
         // Taken over: maximised and on top, as every tick puts it.
-        if (isMinimized() || isHidden())
-            showMaximized();
+        maximiseAgain();
         bringToFront(*this, false);
         return;
     }
