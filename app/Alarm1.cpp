@@ -34,8 +34,8 @@ TovF_Principal *ovF_Principal = nullptr;
 namespace {
 
 // The window's light blue (an inactive caption's gradient) and the button face.
-const QColor WindowColour(215, 228, 242);
-const QColor PanelColour(240, 240, 240);
+const QColor windowColour(215, 228, 242);
+const QColor panelColour(240, 240, 240);
 
 QFont faceFont(const char *family, int pixels, bool bold)
 {
@@ -107,7 +107,7 @@ void TovF_Principal::createComponents()
 {
     setWindowTitle(QStringLiteral("Ponto Eletrônico"));
     setFont(faceFont("MS Sans Serif", 11, false));
-    paintBackground(this, WindowColour);
+    paintBackground(this, windowColour);
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
     resize(376, 194);
     keepOnScreen(QSize(384, 221));
@@ -122,7 +122,7 @@ void TovF_Principal::createComponents()
     Panel1->setGeometry(87, 8, 177, 73);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
-    paintBackground(Panel1, PanelColour);
+    paintBackground(Panel1, panelColour);
 
     // Opaque in the panel's colour (and red with it), so the label repaints
     // alone each second, not the panel behind it.
@@ -131,7 +131,7 @@ void TovF_Principal::createComponents()
     Relogio->setGeometry(19, 16, 134, 41);
     Relogio->setFont(faceFont("MS Sans Serif", 32, true));
     Relogio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    paintBackground(Relogio, PanelColour);
+    paintBackground(Relogio, panelColour);
 
     Timer1 = new SecondTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -459,9 +459,9 @@ bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
 // makes the pause start again.
 bool TovF_Principal::keyBurstGoesOn(const QKeyEvent &key)
 {
-    constexpr qint64 PauseMs = 1000;
+    constexpr qint64 pauseMs = 1000;
     const unsigned long when = key.timestamp();
-    const bool goesOn = lastKeyTime_ && when ? qint64(when - lastKeyTime_) < PauseMs : keyBurst_.elapsed() < PauseMs;
+    const bool goesOn = lastKeyTime_ && when ? qint64(when - lastKeyTime_) < pauseMs : keyBurst_.elapsed() < pauseMs;
     if (goesOn && key.type() == QEvent::KeyPress) {
         keyBurst_.start();
         if (when)

@@ -35,7 +35,7 @@ inline double msPastSecond(std::int64_t micros) { return double(micros % 1000000
 // The local time of day at an instant, as the window's clock gives it.
 inline TTime timeOfDayAt(std::int64_t epochMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(epochMs).time().msecsSinceStartOfDay() / MSecsPerDay;
+    return QDateTime::fromMSecsSinceEpoch(epochMs).time().msecsSinceStartOfDay() / msecsPerDay;
 }
 
 struct Summary {

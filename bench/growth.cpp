@@ -25,7 +25,7 @@ public:
     TTime time() const override { return now; }
     void step()
     {
-        now += 1000.0 / MSecsPerDay;
+        now += 1000.0 / msecsPerDay;
         if (now >= 1.0)
             now -= 1.0;
     }

@@ -19,8 +19,8 @@ namespace {
 // alarm the user armed needs; the stay-on-top hint alone loses to another
 // program's focused fullscreen window, to another workspace and to a
 // minimised state.
-constexpr quint32 SourcePager = 2;
-constexpr quint32 AllDesktops = 0xFFFFFFFF;
+constexpr quint32 sourcePager = 2;
+constexpr quint32 allDesktops = 0xFFFFFFFF;
 
 struct Atoms {
     xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck;
@@ -100,12 +100,12 @@ void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, c
 {
     const std::optional<quint32> current = property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
     const std::optional<quint32> ours = property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
-    if (current && ours != current && ours != AllDesktops)
-        sendToRoot(c, root, id, atoms.wmDesktop, *current, SourcePager);
+    if (current && ours != current && ours != allDesktops)
+        sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
 
     // A timestamp the window manager can compare with its last user event:
     // 0 ("now") is refused or logged as a bug by some.
-    sendToRoot(c, root, id, atoms.activeWindow, SourcePager, QX11Info::getTimestamp(), XCB_NONE);
+    sendToRoot(c, root, id, atoms.activeWindow, sourcePager, QX11Info::getTimestamp(), XCB_NONE);
     xcb_flush(c);
 }
 

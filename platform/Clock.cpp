@@ -5,5 +5,5 @@
 
 TTime SystemClock::time() const
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / MSecsPerDay;
+    return QTime::currentTime().msecsSinceStartOfDay() / msecsPerDay;
 }

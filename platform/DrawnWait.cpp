@@ -13,14 +13,14 @@ bool serveUntil(const std::function<bool(std::chrono::milliseconds)> &step, std:
 {
     using namespace std::chrono;
     // A window manager's answer reaches the screen within this.
-    constexpr milliseconds Slice(4);
+    constexpr milliseconds sliceLength(4);
     for (;;) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
         if (left <= milliseconds(0))
             return step(milliseconds(0));
-        if (step(std::min(left, Slice)))
+        if (step(std::min(left, sliceLength)))
             return true;
     }
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char ComeForward[] = "raise\n";
+const char comeForwardLine[] = "raise\n";
 
 // Holds back what Qt prints while it is alive. Qt explains a refused runtime
 // folder, a stale lock it removes and the like in English lines of its own;
@@ -201,7 +201,7 @@ void InstanceGuard::acceptRequests()
                 line->append(buffer, got);
             if (got > 0 && !line->contains('\n') && line->size() < 64)
                 return;
-            if (line->startsWith(ComeForward))
+            if (line->startsWith(comeForwardLine))
                 emit comeForwardRequested();
             request->setEnabled(false);
             request->deleteLater();
@@ -221,9 +221,9 @@ bool InstanceGuard::askToComeForward()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const qsizetype length = qsizetype(std::strlen(ComeForward));
+    const qsizetype length = qsizetype(std::strlen(comeForwardLine));
     const bool sent = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-                      ::write(fd, ComeForward, size_t(length)) == length;
+                      ::write(fd, comeForwardLine, size_t(length)) == length;
     ::close(fd);
     return sent;
 }

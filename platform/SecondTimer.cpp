@@ -13,7 +13,7 @@
 namespace {
 
 // How far past the second boundary a tick is aimed.
-constexpr int LeadMs = 1;
+constexpr int leadMs = 1;
 
 // A realtime timerfd armed far in the future with TFD_TIMER_CANCEL_ON_SET
 // wakes us only when the wall clock is set or jumps on resume.
@@ -50,10 +50,10 @@ qint64 SecondTimer::nextBoundary(qint64 nowMs)
 
 int SecondTimer::delayUntil(qint64 nowMs, qint64 dueMs)
 {
-    const qint64 delay = dueMs + LeadMs - nowMs;
+    const qint64 delay = dueMs + leadMs - nowMs;
     if (delay <= 0)
         return 0;
-    return int(std::min<qint64>(delay, 1000 + LeadMs));
+    return int(std::min<qint64>(delay, 1000 + leadMs));
 }
 
 void SecondTimer::setEnabled(bool enabled)

@@ -16,7 +16,7 @@ constexpr std::int64_t MSecsPerDayInt = 86400000;
 
 // Larger than any field may be; a number stops growing here so that any
 // number of digits stays out of range instead of wrapping into range.
-constexpr int NumberCap = 100000;
+constexpr int numberCap = 100000;
 
 enum class Marker { None, AM, PM };
 
@@ -48,7 +48,7 @@ public:
         const qsizetype start = pos_;
         value = 0;
         while (pos_ < text_.size() && text_[pos_] >= u'0' && text_[pos_] <= u'9') {
-            value = std::min(value * 10 + (text_[pos_].unicode() - u'0'), NumberCap);
+            value = std::min(value * 10 + (text_[pos_].unicode() - u'0'), numberCap);
             ++pos_;
         }
         return pos_ > start;
@@ -131,7 +131,7 @@ TTime StrToTime(const QString &text)
     std::int64_t msecs = 0;
     if (!scan(text, msecs))
         throw EConvertError(QStringLiteral("'%1' não é um horário válido").arg(text));
-    return double(msecs) / MSecsPerDay;
+    return double(msecs) / msecsPerDay;
 }
 
 QString TimeToStr(TTime time)
@@ -146,7 +146,7 @@ QString TimeToStr(TTime time)
     // Rounded to the millisecond first, so that a value just short of a whole
     // second (as the division leaves it) still shows that second; the last
     // half millisecond of the day is the next midnight.
-    const std::int64_t msecs = std::llround(fraction * MSecsPerDay) % MSecsPerDayInt;
+    const std::int64_t msecs = std::llround(fraction * msecsPerDay) % MSecsPerDayInt;
     const int seconds = int(msecs / 1000);
     return QString::asprintf("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }

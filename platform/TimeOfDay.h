@@ -5,7 +5,7 @@
 
 using TTime = double;
 
-constexpr double MSecsPerDay = 86400000.0;
+constexpr double msecsPerDay = 86400000.0;
 
 // Brazilian Portuguese rules: "hh[:mm[:ss[,zzz]]]" with an optional AM/PM
 // marker first or last, blanks before every element. Throws EConvertError.

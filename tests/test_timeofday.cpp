@@ -148,11 +148,11 @@ private slots:
         QTest::newRow("18:00") << 0.75 << "18:00:00";
         QTest::newRow("two digits each") << timeAt(9, 3, 5) << "09:03:05";
         QTest::newRow("millis do not round the second") << timeAt(9, 30, 15, 999) << "09:30:15";
-        QTest::newRow("just under .9995 s") << (timeAt(9, 30, 15) + 999.4 / MSecsPerDay) << "09:30:15";
-        QTest::newRow("just over .9995 s") << (timeAt(9, 30, 15) + 999.6 / MSecsPerDay) << "09:30:16";
-        QTest::newRow("short of a minute") << (timeAt(9, 30, 59) + 999.6 / MSecsPerDay) << "09:31:00";
-        QTest::newRow("day end under") << (timeAt(23, 59, 59) + 999.4 / MSecsPerDay) << "23:59:59";
-        QTest::newRow("day end over wraps") << (timeAt(23, 59, 59) + 999.6 / MSecsPerDay) << "00:00:00";
+        QTest::newRow("just under .9995 s") << (timeAt(9, 30, 15) + 999.4 / msecsPerDay) << "09:30:15";
+        QTest::newRow("just over .9995 s") << (timeAt(9, 30, 15) + 999.6 / msecsPerDay) << "09:30:16";
+        QTest::newRow("short of a minute") << (timeAt(9, 30, 59) + 999.6 / msecsPerDay) << "09:31:00";
+        QTest::newRow("day end under") << (timeAt(23, 59, 59) + 999.4 / msecsPerDay) << "23:59:59";
+        QTest::newRow("day end over wraps") << (timeAt(23, 59, 59) + 999.6 / msecsPerDay) << "00:00:00";
         QTest::newRow("short of the day") << std::nextafter(1.0, 0.0) << "00:00:00";
         QTest::newRow("whole days dropped") << 1.75 << "18:00:00";
         QTest::newRow("far date") << 45000.5 << "12:00:00";
@@ -177,10 +177,10 @@ private slots:
         if (after < before)
             QSKIP("midnight passed during the reading");
         // The fraction holds a whole millisecond, give or take the division's last bit.
-        const double msecs = std::round(now * MSecsPerDay);
+        const double msecs = std::round(now * msecsPerDay);
         QVERIFY2(msecs >= before && msecs <= after,
                  qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(msecs, 0, 'f', 3).arg(before).arg(after)));
-        QCOMPARE(std::round(msecs) / MSecsPerDay, now);
+        QCOMPARE(std::round(msecs) / msecsPerDay, now);
     }
 };
 

@@ -40,8 +40,8 @@ void fuzzText(const QString &text)
     check(allowed.match(text).hasMatch(), "accepted a character outside the format", text);
     check(time >= 0.0 && time < 1.0, "outside the day", text);
 
-    const double msecs = std::round(time * MSecsPerDay);
-    check(msecs / MSecsPerDay == time, "not a whole millisecond", text);
+    const double msecs = std::round(time * msecsPerDay);
+    check(msecs / msecsPerDay == time, "not a whole millisecond", text);
 
     // Blanks around the text and the letter case of the marker change nothing.
     check(StrToTime(QStringLiteral("  ") + text + QStringLiteral(" ")) == time, "blanks change the value", text);
@@ -51,7 +51,7 @@ void fuzzText(const QString &text)
     const QString shown = TimeToStr(time);
     check(isLongTime(shown), "TimeToStr is not hh:mm:ss", text);
     const double wholeSeconds = msecs - std::fmod(msecs, 1000.0);
-    check(StrToTime(shown) == wholeSeconds / MSecsPerDay, "TimeToStr does not read back", text);
+    check(StrToTime(shown) == wholeSeconds / msecsPerDay, "TimeToStr does not read back", text);
 }
 
 void fuzzValue(const std::uint8_t *data, std::size_t size)

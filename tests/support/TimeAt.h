@@ -5,5 +5,5 @@
 // The time of day h:m:s.ms, exactly as the conversion gives it.
 inline TTime timeAt(int h, int m, int s = 0, int ms = 0)
 {
-    return double(h * 3600000LL + m * 60000LL + s * 1000LL + ms) / MSecsPerDay;
+    return double(h * 3600000LL + m * 60000LL + s * 1000LL + ms) / msecsPerDay;
 }
