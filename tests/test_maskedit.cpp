@@ -500,7 +500,9 @@ private slots:
         QTest::addColumn<bool>("refused");
         const QList<QPair<Paste, const char *>> routes = {
             {CtrlV, "ctrl+v"}, {ShiftInsert, "shift+insert"}, {MiddleClick, "middle click"}, {Drop, "drop"}};
-        for (const auto &[route, name] : routes) {
+        for (const auto &entry : routes) {
+            const Paste route = entry.first;
+            const char *name = entry.second;
             const auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", name, what) << route; };
             row("time from the minutes") << "18:00" << 3 << "07:15" << "07:15" << false;
             row("one-digit hour") << "18:00" << 0 << " 8:30" << " 8:30" << false;
