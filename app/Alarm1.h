@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's one window and its handlers.
-#include "app/storage/FilePath.h"
+#include "storage/FilePath.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/Alarm1.h"
-#include "app/storage/ArquivoHora.h"
-#include "platform/Application.h"
+#include "storage/ArquivoHora.h"
+#include "app/Application.h"
 #include "platform/Clock.h"
 #include "platform/InstanceGuard.h"
 #include "platform/SystemSound.h"

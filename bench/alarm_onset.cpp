@@ -10,7 +10,7 @@
 #include "BenchSupport.h"
 
 #include "app/Alarm1.h"
-#include "platform/Application.h"
+#include "app/Application.h"
 #include "platform/SecondTimer.h"
 #include "platform/SystemSound.h"
 

@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 
 #include "app/Alarm1.h"
-#include "platform/Application.h"
+#include "app/Application.h"
 #include "platform/SecondTimer.h"
 #include "tests/support/TimeAt.h"
 

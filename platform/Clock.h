@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "platform/TimeOfDay.h"
+#include "logic/TimeOfDay.h"
 
 // Where the window reads the time of day; tests hand in one they set.
 class Clock {

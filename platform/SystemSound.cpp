@@ -2,7 +2,7 @@
 #include "platform/SystemSound.h"
 
 #include "platform/DrawnWait.h"
-#include "platform/ToneSynth.h"
+#include "logic/ToneSynth.h"
 
 #include <QApplication>
 

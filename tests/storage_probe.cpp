@@ -4,8 +4,8 @@
 //   storage_probe save <path> <text>   |   storage_probe read <path>
 // Prints "ok" and the text read, or "error <code>" and the message; the path
 // is taken byte for byte.
-#include "app/storage/ArquivoHora.h"
-#include "platform/Errors.h"
+#include "storage/ArquivoHora.h"
+#include "logic/Errors.h"
 
 #include <cstdio>
 #include <cstring>

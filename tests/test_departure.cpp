@@ -2,7 +2,7 @@
 // Setting the departure time with OK and restoring it at start, through the
 // real window, real key and mouse events and real files.
 #include "app/Alarm1.h"
-#include "platform/MaskEdit.h"
+#include "widgets/MaskEdit.h"
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Keeping a rectangle inside an area: the window on the screen's free area.
-#include "platform/FitInside.h"
+#include "logic/FitInside.h"
 
 #include <QTest>
 

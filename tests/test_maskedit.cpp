@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/Application.h"
-#include "platform/MaskEdit.h"
+#include "app/Application.h"
+#include "widgets/MaskEdit.h"
 #include "support/RecordingErrorDisplay.h"
 #include "support/RecordingSound.h"
 #include "support/TestMain.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/storage/ArquivoHora.h"
-#include "platform/Errors.h"
+#include "storage/ArquivoHora.h"
+#include "logic/Errors.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 // start and OK show the refusal through the error display and the window, its
 // clock and its alarm go on.
 #include "app/Alarm1.h"
-#include "platform/MaskEdit.h"
+#include "widgets/MaskEdit.h"
 #include "platform/SecondTimer.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSound.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The tick's decisions and the tone table, without a window.
-#include "app/alarm/Tick.h"
-#include "app/alarm/ToneTable.h"
-#include "platform/Errors.h"
+#include "logic/Tick.h"
+#include "logic/ToneTable.h"
+#include "logic/Errors.h"
 #include "support/TimeAt.h"
 
 #include <QTest>

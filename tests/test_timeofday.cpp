@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/TimeOfDay.h"
+#include "logic/Errors.h"
+#include "logic/TimeOfDay.h"
 #include "support/TimeAt.h"
 
 #include <QTime>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/alarm/ToneTable.h"
-#include "platform/ToneSynth.h"
+#include "logic/ToneTable.h"
+#include "logic/ToneSynth.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window as a user sees it, and the tick driving it.
 #include "app/Alarm1.h"
-#include "platform/MaskEdit.h"
+#include "widgets/MaskEdit.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Without ~/ponto the start-up restore fails: one error box titled "Ponto"
+# Without ~/ponto the start-up restore fails: one error box titled "ponto"
 # appears, is dismissed with Enter, and the program goes on with its clock.
 source "$(dirname "$0")/lib.sh"
 
@@ -9,9 +9,9 @@ start_desktop
 start_ponto
 wait_main_window 20
 
-has_box() { [ -n "$(windows_named Ponto)" ]; }
-wait_for 20 "an error box titled \"Ponto\" from pid $PONTO_PID" has_box
-BOX=$(windows_named Ponto | head -1)
+has_box() { [ -n "$(windows_named ponto)" ]; }
+wait_for 20 "an error box titled \"ponto\" from pid $PONTO_PID" has_box
+BOX=$(windows_named ponto | head -1)
 log "error box $BOX: $(xwininfo -id "$BOX" | awk '/geometry/ {print $2}')"
 box=$(shot error-box)
 log "screenshot of the box: $box"

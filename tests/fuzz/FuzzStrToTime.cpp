@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FuzzStrToTime.h"
 
-#include "platform/Errors.h"
-#include "platform/TimeOfDay.h"
+#include "logic/Errors.h"
+#include "logic/TimeOfDay.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "platform/ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QList>
 #include <QPair>

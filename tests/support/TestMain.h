@@ -2,7 +2,7 @@
 #pragma once
 // main() for widget tests: the program's own application object, with the
 // error display recording instead of opening boxes.
-#include "platform/Application.h"
+#include "app/Application.h"
 #include "support/RecordingErrorDisplay.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "platform/TimeOfDay.h"
+#include "logic/TimeOfDay.h"
 
 // The time of day h:m:s.ms, exactly as the conversion gives it.
 inline TTime timeAt(int h, int m, int s = 0, int ms = 0)

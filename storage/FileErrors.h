@@ -3,7 +3,7 @@
 // Checked file input and output: a failed system call on a file becomes an
 // EInOutError carrying errno and a message that names the file and the cause.
 // Paths are the file system's own bytes; messages show them decoded.
-#include "platform/Errors.h"
+#include "logic/Errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/FitInside.h"
+#include "logic/FitInside.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/storage/ArquivoHora.h"
+#include "storage/ArquivoHora.h"
 
-#include "platform/FileErrors.h"
+#include "storage/FileErrors.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The tick's decisions, on plain values, so they run without a window.
-#include "platform/TimeOfDay.h"
+#include "logic/TimeOfDay.h"
 
 #include <QPoint>
 #include <QSize>

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/Application.h"
+#include "app/Application.h"
 
 #include "platform/DisplaySession.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/Errors.h"
+#include "widgets/ErrorDisplay.h"
+#include "logic/Errors.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPixmapCache>
@@ -36,12 +35,6 @@ void substituteMissingFaces()
     for (const auto &[wanted, installed] : faces)
         if (!QFontDatabase::hasFamily(wanted))
             QFont::insertSubstitution(wanted, installed);
-}
-
-QString titleFromFileName(const QString &fileName)
-{
-    const QString base = QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0);
-    return base.left(1).toUpper() + base.mid(1).toLower();
 }
 
 } // namespace
@@ -86,7 +79,7 @@ void Application::showException(const std::exception &error)
     display_->show(title(), errorText(message));
 }
 
-QString Application::title() { return titleFromFileName(applicationFilePath()); }
+QString Application::title() { return programTitle(); }
 
 void runHandler(const std::function<void()> &handler)
 {

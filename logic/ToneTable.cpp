@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/alarm/ToneTable.h"
+#include "logic/ToneTable.h"
 
 const std::vector<ToneRow> &toneTable()
 {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 void MessageBoxErrorDisplay::show(const QString &title, const QString &text)
@@ -16,4 +17,10 @@ QString errorText(const QString &message)
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return text;
+}
+
+QString programTitle()
+{
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
+    return base.left(1) + base.mid(1).toLower();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/FileErrors.h"
+#include "storage/FileErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/NarrowComboStyle.h"
+#include "widgets/NarrowComboStyle.h"
 
 #include <QStyleOptionComplex>
 

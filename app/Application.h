@@ -17,9 +17,7 @@ public:
     ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
-    // The title of the program's messages, from the executable's name: the
-    // part before its first dot, lower-cased after the first letter ("ponto"
-    // gives "Ponto").
+    // The title of the program's messages (see programTitle()).
     static QString title();
     // Where errors are shown; the window's masked field shows its refusal there.
     ErrorDisplay &errorDisplay() const { return *display_; }

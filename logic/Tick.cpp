@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/alarm/Tick.h"
+#include "logic/Tick.h"
 
-#include "platform/Errors.h"
-#include "platform/FitInside.h"
+#include "logic/Errors.h"
+#include "logic/FitInside.h"
 
 Recovery recover(const QString &alarmText, TTime lastConverted)
 {

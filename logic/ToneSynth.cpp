@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ToneSynth.h"
+#include "logic/ToneSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/TimeOfDay.h"
+#include "logic/TimeOfDay.h"
 
-#include "platform/Errors.h"
+#include "logic/Errors.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "app/storage/FilePath.h"
+#include "storage/FilePath.h"
 
 #include <QString>
 #include <functional>

@@ -16,5 +16,10 @@ public:
     void show(const QString &title, const QString &text) override;
 };
 
+// The title of the program's messages, from the executable's name: the part
+// before its first dot, lower-cased after the first letter ("ponto" stays
+// "ponto", "Ponto.bin" gives "Ponto").
+QString programTitle();
+
 // The text as shown: a full stop is added when it ends without one.
 QString errorText(const QString &message);

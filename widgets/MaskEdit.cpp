@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/MaskEdit.h"
+#include "widgets/MaskEdit.h"
 
-#include "platform/Application.h"
-#include "platform/ErrorDisplay.h"
+#include "widgets/ErrorDisplay.h"
 #include "platform/Sound.h"
 
 #include <QApplication>
@@ -224,7 +223,7 @@ void MaskEdit::refuse()
         setFocus(Qt::OtherFocusReason);
     setCursorPosition(firstGap());
     sound_.MessageBeep(0);
-    errors_.show(Application::title(), errorText(refusalMessage));
+    errors_.show(programTitle(), errorText(refusalMessage));
 }
 
 // Taking the focus back inside its own hand-over would nest two focus
