@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "app/Alarm1.h"
 
-#include "logic/Tick.h"
-#include "logic/ToneTable.h"
-#include "storage/ArquivoHora.h"
 #include "app/Application.h"
-#include "platform/BringToFront.h"
-#include "platform/Clock.h"
 #include "logic/Errors.h"
 #include "logic/FitInside.h"
-#include "widgets/MaskEdit.h"
-#include "widgets/NarrowComboStyle.h"
+#include "logic/Tick.h"
+#include "logic/ToneTable.h"
+#include "platform/BringToFront.h"
+#include "platform/Clock.h"
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
+#include "storage/ArquivoHora.h"
+#include "widgets/KeyBurstGuard.h"
+#include "widgets/MaskEdit.h"
+#include "widgets/NarrowComboStyle.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,20 +81,15 @@ void connectHandler(Sender *sender, Signal signal, TovF_Principal *window, void 
 } // namespace
 
 TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
+    // A title and a border, no caption buttons and no window menu: the window
+    // closes through the desktop's own means (Alt+F4, the taskbar).
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
 {
     ovF_Principal = this;
     createComponents();
     connectHandlers();
     Timer1->setEnabled(true);
-    // What the first frame does not show comes right after it (see
-    // paintEvent()): before, it would only compete with the X server and the
-    // window manager for the processor. At the latest a second after start,
-    // for a window that is never drawn (started minimised).
-    QTimer::singleShot(1000, this, &TovF_Principal::completeSetUp);
-    // Keys reach the focused control, not the window: watched on their way.
-    qApp->installEventFilter(this);
 }
 
 TovF_Principal::~TovF_Principal()
@@ -116,6 +111,11 @@ void TovF_Principal::createComponents()
     // pixels wide and high.
     create();
     windowHandle()->setBaseSize(QSize(0, 0));
+    // Title bar and taskbar sizes; larger ones come from the installed theme.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
+    setWindowIcon(icon);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -146,6 +146,7 @@ void TovF_Principal::createComponents()
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
     cmdSair->setGeometry(208, 192, 161, 25);
     cmdSair->setVisible(false);
+    cmdSair->setAutoDefault(true);
 
     optOnOff = new QRadioButton(QStringLiteral("Desligado"), this);
     optOnOff->setObjectName(QStringLiteral("optOnOff"));
@@ -170,6 +171,8 @@ void TovF_Principal::createComponents()
     BitBtn1->setGeometry(233, 120, 60, 22);
     BitBtn1->setIconSize(QSize(20, 20));
     BitBtn1->setFont(bold8());
+    // Enter presses the focused button, as Space does.
+    BitBtn1->setAutoDefault(true);
 
     Label2 = new QLabel(QStringLiteral("Horário da Saída no Ponto Eletrônico!"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -223,16 +226,15 @@ void TovF_Principal::connectHandlers()
     connectHandler(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
 }
 
-void TovF_Principal::completeSetUp()
+// The one step after the first frame: what that frame does not show, then
+// the one restore of the saved time. Before the frame it would only compete
+// with the X server and the window manager for the processor. It comes
+// whether or not the window is ever activated (no window manager, or one
+// that leaves the focus where it is), or OK would overwrite the saved time
+// with the field's 18:00; a window started minimised has it when first
+// restored.
+void TovF_Principal::afterFirstFrame()
 {
-    if (setUpComplete_)
-        return;
-    setUpComplete_ = true;
-    // Title bar and taskbar sizes; larger ones come from the installed theme.
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
-    setWindowIcon(icon);
     // Loads the banner's face now rather than on the alarm's path.
     Label2->adjustSize();
     // The window manager's frame is known by now. Moved again only if it
@@ -240,6 +242,7 @@ void TovF_Principal::completeSetUp()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen && !isMaximized() && !isMinimized() && !screen->availableGeometry().contains(frameGeometry()))
         keepOnScreen(frameGeometry().size());
+    runHandler([this] { FormActivate(); });
 }
 
 // At (622, 14) where the frame fits; on a smaller screen (or a scaled one)
@@ -264,6 +267,8 @@ void TovF_Principal::RadioButton1Click()
 
 void TovF_Principal::Timer1Timer()
 {
+    if (closed_)
+        return;
     const Recovery recovery = recover(txtAjuste->text(), UltimoAjuste);
     UltimoAjuste = recovery.time;
     if (recovery.replacement) {
@@ -289,10 +294,17 @@ void TovF_Principal::takeOverScreen()
     stayOnTop();
     const bool active = maximiseAgain();
     takeFocus(first, active);
+    if (!keyBurstGuard_)
+        keyBurstGuard_ = new KeyBurstGuard(*this);
     bringToFront(*this, active);
 
-    for (const Tone &tone : tonesFor(ovCB_Toque->currentText()))
+    // A close while a tone plays (served during its wait) lets that tone end
+    // and starts no other.
+    for (const Tone &tone : tonesFor(ovCB_Toque->currentText())) {
+        if (closed_)
+            break;
         sound_.Beep(tone.frequency, tone.duration);
+    }
 }
 
 // Told to the window system on the window as it is: re-creating it (what
@@ -327,12 +339,12 @@ void TovF_Principal::takeFocus(bool first, bool active)
 {
     if (!active || (first && focusWidget() != Edit1))
         Panel1->setFocus();
-    if (first && active)
-        dropKeyBurst();
 }
 
 void TovF_Principal::comeForward()
 {
+    if (closed_)
+        return;
     if (!cmdSair->isHidden()) {
         // Taken over: maximised and on top, as every tick puts it.
         maximiseAgain();
@@ -395,77 +407,17 @@ void TovF_Principal::FormActivate()
 void TovF_Principal::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (setUpComplete_)
+    if (firstFrameShown_)
         return;
-    QTimer::singleShot(0, this, &TovF_Principal::completeSetUp);
-    // Where no activation comes (no window manager, or one that leaves the
-    // focus with the user), the window once drawn reads the saved time all
-    // the same, or OK would overwrite it with the field's 18:00.
-    QTimer::singleShot(500, this, &TovF_Principal::activateOnce);
+    firstFrameShown_ = true;
+    QTimer::singleShot(0, this, &TovF_Principal::afterFirstFrame);
 }
 
-bool TovF_Principal::event(QEvent *event)
+// Every way of closing the window ends the program as "Sair" does: the last
+// window closed ends the loop, and from here on no tick shows it again.
+void TovF_Principal::closeEvent(QCloseEvent *event)
 {
-    const bool result = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate)
-        windowActivated();
-    return result;
-}
-
-void TovF_Principal::windowActivated()
-{
-    activateOnce();
-    if (!cmdSair->isHidden())
-        dropKeyBurst();
-}
-
-// Only the first activation restores the saved time: not the return from a
-// message box, from another program, or the takeover's raising it.
-void TovF_Principal::activateOnce()
-{
-    if (activated_)
-        return;
-    activated_ = true;
-    runHandler([this] { FormActivate(); });
-}
-
-// The focus came to the taken-over window while the user may be typing
-// elsewhere: the keys of that burst (Tab then Space would reach "Sair") are
-// dropped until the typing pauses for a moment, the time to notice the alarm.
-// The pause is read off the keys' own times where the window system gives
-// them: keys typed while a tone played are handled only after it, all at once.
-void TovF_Principal::dropKeyBurst()
-{
-    keyBurst_.start();
-    lastKeyTime_ = windowSystemTime();
-}
-
-bool TovF_Principal::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    const bool isKey = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
-    if (isKey && keyBurst_.isValid()) {
-        const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            if (keyBurstGoesOn(*static_cast<QKeyEvent *>(event)))
-                return true;
-            keyBurst_.invalidate();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// Whether a key still belongs to the burst being dropped; one pressed in it
-// makes the pause start again.
-bool TovF_Principal::keyBurstGoesOn(const QKeyEvent &key)
-{
-    constexpr qint64 pauseMs = 1000;
-    const unsigned long when = key.timestamp();
-    const bool goesOn = lastKeyTime_ && when ? qint64(when - lastKeyTime_) < pauseMs : keyBurst_.elapsed() < pauseMs;
-    if (goesOn && key.type() == QEvent::KeyPress) {
-        keyBurst_.start();
-        if (when)
-            lastKeyTime_ = when;
-    }
-    return goesOn;
+    closed_ = true;
+    Timer1->setEnabled(false);
+    QWidget::closeEvent(event);
 }

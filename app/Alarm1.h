@@ -3,7 +3,6 @@
 // The program's one window and its handlers.
 #include "storage/FilePath.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -14,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class Clock;
+class KeyBurstGuard;
 class MaskEdit;
 class SecondTimer;
 class Sound;
@@ -55,10 +55,9 @@ public slots:
     void FormActivate();
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::uint8_t AlarmeLigado = 0;
@@ -66,25 +65,21 @@ private:
 
     void createComponents();
     void connectHandlers();
-    void completeSetUp();
+    void afterFirstFrame();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
     void stayOnTop();
     bool maximiseAgain();
     void takeFocus(bool first, bool active);
     void placeExitButton();
-    void activateOnce();
-    void windowActivated();
-    void dropKeyBurst();
-    bool keyBurstGoesOn(const QKeyEvent &key);
 
     Clock &clock_;
     Sound &sound_;
     const FilePath departureFile_;
-    bool activated_ = false;
-    bool setUpComplete_ = false;
-    QElapsedTimer keyBurst_;         // valid while the keys of a burst are dropped
-    unsigned long lastKeyTime_ = 0; // the window system's time of the last one, if it tells
+    bool firstFrameShown_ = false;
+    // Closed for good: nothing shows the window again or starts a tone.
+    bool closed_ = false;
+    KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
 };
 
 // The one window, set when the program creates it.

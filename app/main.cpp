@@ -27,9 +27,14 @@ std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    Application application(argc, argv);
+    // The program takes no command line: Qt would read its own options from
+    // it (-reverse, -style, -platform, -geometry). What Qt reads from the
+    // environment still counts.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    Application application(qtArgc, qtArgv);
     InstanceGuard guard(userRuntimeFolder());
     if (const std::optional<int> status = handOverToRunningCopy(guard))
         return *status;

@@ -77,6 +77,34 @@ private slots:
         QVERIFY(day.ringsAt(8, 5, 0, 1));
     }
 
+    // A keyboard user types the time, goes back to OK and presses it with
+    // the keyboard: Enter does what Space does.
+    void okPressedFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void okPressedFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        Day day;
+        QVERIFY(day.open(QByteArray("12:00\r\n")));
+        QCOMPARE(QApplication::focusWidget(), day.w->BitBtn1);
+        QTest::keyClick(day.w->BitBtn1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), day.w->Edit1);
+        QTest::keyClick(day.w->Edit1, Qt::Key_Home);
+        QTest::keyClicks(day.w->Edit1, QStringLiteral("1745"));
+        QTest::keyClick(day.w->Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), day.w->BitBtn1);
+        QTest::keyClick(day.w->BitBtn1, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(day.errors(), QStringList());
+        QCOMPARE(day.saved(), QByteArray("17:45\r\n"));
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:45"));
+    }
+
     // An entry that cannot be used never arms and never touches the file.
     void unusableEntries_data()
     {

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -100,9 +101,12 @@ private slots:
                  qPrintable(QStringLiteral("text field only %1 px wide").arg(toneText->width())));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w.ovCB_Toque->itemText(i), QStringLiteral("0%1").arg(i + 1));
-        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
-        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+        // A title and a border: no close box, no window menu, no caption buttons.
+        const Qt::WindowFlags captionButtons = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                               Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint |
+                                               Qt::WindowContextHelpButtonHint;
+        QVERIFY(w.windowFlags() & Qt::WindowTitleHint);
+        QVERIFY(!(w.windowFlags() & captionButtons));
         QCOMPARE(w.alarmeLigado(), std::uint8_t(0));
     }
 
@@ -403,6 +407,66 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.w->cmdSair);
         QTest::keyClick(f.w->cmdSair, Qt::Key_Space);
         QVERIFY(f.w->isHidden());
+    }
+
+    // Back from the program's own box during the alarm, the user types at
+    // once: a corrected time is not taken for a stray burst.
+    void keysCountAfterTheProgramsOwnBox()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QTRY_VERIFY(f.w->isActiveWindow());
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("ponto"), QStringLiteral("Erro de E/S 2."),
+                        QMessageBox::Ok, f.w.get());
+        box.open();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(box.isHidden());
+        QTRY_VERIFY(f.w->isActiveWindow());
+        QTest::mouseClick(f.w->Edit1, Qt::LeftButton);
+        QTest::keyClick(f.w->Edit1, Qt::Key_Home);
+        QTest::keyClicks(f.w->Edit1, QStringLiteral("1730"));
+        QCOMPARE(f.w->Edit1->maskedText(), QStringLiteral("17:30"));
+    }
+
+    // However the window is closed while a tone plays, that tone ends, no
+    // other starts, and no later tick shows the window again.
+    void closedWhileRinging_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Sair clicked") << "sair";
+        QTest::newRow("Enter on Sair") << "enter";
+        QTest::newRow("window manager's close") << "wm";
+    }
+    void closedWhileRinging()
+    {
+        QFETCH(QString, how);
+        Fixture f;
+        QVERIFY(f.open());
+        f.armAt(QStringLiteral("12:00"));
+        TovF_Principal *w = f.w.get();
+        f.sound.whilePlaying = [w, how] {
+            if (how == QLatin1String("sair")) {
+                QTest::mouseClick(w->cmdSair, Qt::LeftButton);
+            } else if (how == QLatin1String("enter")) {
+                w->cmdSair->setFocus();
+                QTest::keyClick(w->cmdSair, Qt::Key_Return);
+            } else {
+                w->windowHandle()->close();
+            }
+        };
+        f.tickAt(12, 0, 1);
+        QCOMPARE(f.sound.beeps().size(), 1);
+        QVERIFY(w->isHidden());
+        f.sound.whilePlaying = nullptr;
+        for (int s = 2; s < 5; ++s)
+            f.tickAt(12, 0, s);
+        w->comeForward(); // a second start meanwhile
+        QTest::qWait(50);
+        QVERIFY(w->isHidden());
+        QCOMPARE(f.sound.beeps().size(), 1);
     }
 
     // The screen here is 800 x 600: too narrow for (622, 14).

@@ -19,8 +19,9 @@ QString errorText(const QString &message)
     return text;
 }
 
-QString programTitle()
+QString programTitle(const QString &executable)
 {
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString path = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
+    const QString base = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
     return base.left(1) + base.mid(1).toLower();
 }

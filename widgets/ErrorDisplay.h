@@ -18,8 +18,8 @@ public:
 
 // The title of the program's messages, from the executable's name: the part
 // before its first dot, lower-cased after the first letter ("ponto" stays
-// "ponto", "Ponto.bin" gives "Ponto").
-QString programTitle();
+// "ponto", "PONTO.BIN" gives "Ponto"). By default the running executable's.
+QString programTitle(const QString &executable = QString());
 
 // The text as shown: a full stop is added when it ends without one.
 QString errorText(const QString &message);

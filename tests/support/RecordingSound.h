@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 // Records what would have sounded, in order, and sounds nothing.
 class RecordingSound : public Sound {
 public:
@@ -18,7 +20,12 @@ public:
         }
     };
 
-    void Beep(unsigned frequency, unsigned duration) override { calls.append({Call::Beep, frequency, duration, 0}); }
+    void Beep(unsigned frequency, unsigned duration) override
+    {
+        calls.append({Call::Beep, frequency, duration, 0});
+        if (whilePlaying)
+            whilePlaying();
+    }
     void MessageBeep(unsigned type) override { calls.append({Call::MessageBeep, 0, 0, type}); }
     void prepare() override { ++preparations; }
 
@@ -40,4 +47,6 @@ public:
 
     QList<Call> calls;
     int preparations = 0;
+    // What happens while a tone sounds (the user closes the window, say).
+    std::function<void()> whilePlaying;
 };

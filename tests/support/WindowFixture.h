@@ -48,7 +48,11 @@ public:
         if (!create(std::move(content), withFolder))
             return false;
         w->show();
-        return QTest::qWaitForWindowActive(w.get());
+        const bool ready = QTest::qWaitForWindowActive(w.get()) && QTest::qWaitForWindowExposed(w.get());
+        // The first frame queued the start-up's last step, the restore of
+        // the saved time: it runs here.
+        QCoreApplication::sendPostedEvents();
+        return ready;
     }
 
     [[nodiscard]] bool write(const QByteArray &bytes) const
