@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ErrorDisplay.h"
 
+#include "platform/CloseWhileBlocked.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -8,6 +10,7 @@
 void MessageBoxErrorDisplay::show(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    const CloseWhileBlocked closing(box);
     box.exec();
 }
 
