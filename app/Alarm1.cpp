@@ -81,12 +81,15 @@ void connectHandler(Sender *sender, Signal signal, TovF_Principal *window, void 
 } // namespace
 
 TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent)
-    // A title and a border, no caption buttons and no window menu: the window
-    // closes through the desktop's own means (Alt+F4, the taskbar).
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
+    : QWidget(parent, Qt::Window), clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
 {
     ovF_Principal = this;
+    // A title and a border, no window menu and no minimise or maximise. The
+    // window may still be closed: window managers refuse Alt+F4 (and GNOME
+    // its own close) to a window that may not, and where they draw a close
+    // box for that, they draw that one alone. Set as it stands: Qt would add
+    // the window menu to a window that may be closed.
+    overrideWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     createComponents();
     connectHandlers();
     Timer1->setEnabled(true);
