@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The window TovF_Principal: its components as designed, then its handlers in the
+// order the behaviour runs: start-up, the tick and the takeover, OK, the restore.
 #include "app/Alarm1.h"
 
 #include "app/Application.h"

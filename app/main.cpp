@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The program: create the application, hand over to a running copy, show the
+// window, run.
 #include "app/Alarm1.h"
 #include "storage/ArquivoHora.h"
 #include "app/Application.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Moving a rectangle just far enough to lie inside an area.
 #include "logic/FitInside.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The tick's decisions: recovering the alarm text, taking over, placing "Sair".
 #include "logic/Tick.h"
 
 #include "logic/Errors.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Text to time of day and back, with the Brazilian Portuguese settings.
 #include "logic/TimeOfDay.h"
 
 #include "logic/Errors.h"

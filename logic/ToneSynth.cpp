@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// A tone's samples: a sine with short fades, so it starts and ends without a click.
 #include "logic/ToneSynth.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The four tone codes and their sounds; any other code is silent.
 #include "logic/ToneTable.h"
 
 const std::vector<ToneRow> &toneTable()

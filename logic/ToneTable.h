@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The tone table: which sounds each tone code plays, in order.
 #pragma once
 #include <QString>
 #include <vector>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// alsa-lib's calls, resolved at the first tone.
 #include "platform/AlsaLibrary.h"
 
 #include "platform/LibrarySymbol.h"

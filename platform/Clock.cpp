@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The local wall clock, read to the millisecond.
 #include "platform/Clock.h"
 
 #include <QTime>

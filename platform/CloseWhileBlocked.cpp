@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The desktop's close of a window a modal box blocks, handed on.
 #include "platform/CloseWhileBlocked.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The environment Qt reads before it connects to the display.
 #include "platform/DisplaySession.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The desktop theme's sounds through libcanberra, loaded at the first one.
 #include "platform/SoundTheme.h"
 
 #include "platform/LibrarySymbol.h"

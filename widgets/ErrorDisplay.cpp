@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The error box, its title and its text.
 #include "widgets/ErrorDisplay.h"
 
 #include "platform/CloseWhileBlocked.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Dropping the keys of a burst typed elsewhere as the focus arrives.
 #include "widgets/KeyBurstGuard.h"
 
 #include "platform/BringToFront.h"

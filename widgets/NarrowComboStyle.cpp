@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The tone selector's style: a narrower drop-down button, so "01" shows whole.
 #include "widgets/NarrowComboStyle.h"
 
 #include <QStyleOptionComplex>
