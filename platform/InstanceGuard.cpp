@@ -96,7 +96,7 @@ InstanceGuard::InstanceGuard(QString folder, QObject *parent) : QObject(parent),
 // A connection that may still send its line.
 class InstanceGuard::Request : public QObject {
 public:
-    Request(int fd, QObject *parent) : QObject(parent), fd(fd), notifier(fd, QSocketNotifier::Read, this) {}
+    Request(int fd, QObject *parent) : QObject(parent), fd(fd), notifier(fd, QSocketNotifier::Read) {}
     ~Request() override { close(); }
     void close()
     {
@@ -316,8 +316,13 @@ void InstanceGuard::acceptRequests()
             return;
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
-        if ((errno == EMFILE || errno == ENFILE) && acceptWithReserve())
-            continue;
+        if (errno == EMFILE || errno == ENFILE) {
+            const Reserved outcome = acceptWithReserve();
+            if (outcome == Reserved::Took)
+                continue;
+            if (outcome == Reserved::NoneWaiting)
+                return;
+        }
         // Short of memory, or no descriptor even with the reserve given up.
         pauseAccepting();
         return;
@@ -326,11 +331,10 @@ void InstanceGuard::acceptRequests()
 
 // With no descriptor left in the process, the reserve is given up for one
 // connection, which is answered with what it has already sent and closed.
-// Returns true when one was taken and the reserve is back.
-bool InstanceGuard::acceptWithReserve()
+InstanceGuard::Reserved InstanceGuard::acceptWithReserve()
 {
     if (reserve_ < 0)
-        return false;
+        return Reserved::Failed;
     ::close(reserve_);
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int code = errno;
@@ -344,17 +348,16 @@ bool InstanceGuard::acceptWithReserve()
     reserve_ = openReserve();
     if (asked)
         emit comeForwardRequested();
-    // None waiting after all: nothing to rest from.
-    if (fd < 0 && (code == EAGAIN || code == EWOULDBLOCK) && reserve_ >= 0) {
-        errno = EAGAIN;
-        return false;
-    }
-    return fd >= 0 && reserve_ >= 0;
+    if (reserve_ < 0)
+        return Reserved::Failed;
+    if (fd >= 0)
+        return Reserved::Took;
+    return code == EAGAIN || code == EWOULDBLOCK ? Reserved::NoneWaiting : Reserved::Failed;
 }
 
 void InstanceGuard::pauseAccepting()
 {
-    if (errno == EAGAIN || !notifier_->isEnabled())
+    if (!notifier_->isEnabled())
         return;
     notifier_->setEnabled(false);
     QTimer::singleShot(restMs, this, [this] {

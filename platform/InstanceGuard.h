@@ -47,10 +47,11 @@ private:
     class Request;
 
     enum class Locked { Yes, Held, Refused };
+    enum class Reserved { Took, NoneWaiting, Failed };
     Locked tryLock();
     bool listen();
     void acceptRequests();
-    bool acceptWithReserve();
+    Reserved acceptWithReserve();
     void pauseAccepting();
     void take(int fd);
     void end(Request *request);
