@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
 // Keeps the program to one copy per user. The first copy holds a lock in the
 // user's runtime folder and listens on a local socket beside it; a later copy
 // finds the lock taken, asks the running one through the socket to come
-// forward and ends. A lock or socket left by a copy that was killed is taken
-// over. The folder and socket are the user's own, so another user's copy
-// neither sees nor disturbs this one.
+// forward and ends. The lock is the kernel's, on an open file: it goes with
+// the process that holds it, so whatever a killed copy (or anything else)
+// left at the lock's name is taken over. The folder and socket are the
+// user's own, so another user's copy neither sees nor disturbs this one.
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -44,15 +44,29 @@ signals:
     void comeForwardRequested();
 
 private:
+    class Request;
+
+    enum class Locked { Yes, Held, Refused };
+    enum class Reserved { Took, NoneWaiting, Failed };
+    Locked tryLock();
     bool listen();
     void acceptRequests();
+    Reserved acceptWithReserve();
+    void pauseAccepting();
+    void take(int fd);
+    void end(Request *request);
     bool askToComeForward();
-    QString folderProblem() const;
+    QString folderProblem(int code) const;
 
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
+    int lock_ = -1;
     int listener_ = -1;
+    // A descriptor kept open for nothing: given up for a moment when the
+    // process has none left, so that a waiting connection can still be
+    // taken, answered and closed instead of waking the loop again and again.
+    int reserve_ = -1;
     QSocketNotifier *notifier_ = nullptr;
+    std::vector<Request *> requests_; // oldest first
     QString problem_;
 };
 

@@ -24,7 +24,7 @@ run_pkgs=(
 test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
   openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
-  kwin-wayland sway weston xwayland grim python3-dbus
+  kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin
 )
 package_pkgs=(dpkg-dev file)

@@ -4,9 +4,16 @@
 # ends the new copy with status 0, silently: for two copies started at once
 # (one stays, with one window), after a kill -9 (the next start runs), over
 # a minimised window (back to Normal and active), over the alarm's takeover
-# (still maximised and above). Another user's copy runs beside it, and with
-# no runtime folder at all the program runs and says so in one line.
+# (still maximised and above). Whatever lies at the lock's name with no copy
+# holding it is taken over; a crowd of idle connections on the socket stalls
+# nothing. Another user's copy runs beside it, and with no runtime folder at
+# all the program runs and says so in one line.
 source "$(dirname "$0")/lib.sh"
+
+# The limit a desktop session usually gives, whatever this shell was given.
+if [ "$(ulimit -Sn)" = unlimited ] || [ "$(ulimit -Sn)" -gt 1024 ]; then
+    ulimit -Sn 1024
+fi
 
 start_desktop
 mkdir -p "$HOME/ponto"
@@ -84,6 +91,42 @@ for round in 1 2 3; do
         fail "round $round: the killed copy left no lock and socket ($(ls "$XDG_RUNTIME_DIR"))"
 done
 
+# Whatever lies at the lock's name with no live copy holding it is taken
+# over at once: a link planted there (removed, not followed: its target keeps
+# its bytes, mode and times), an empty or garbage file, one written by a copy
+# on another host naming a live process.
+target=$WORK/planted-target
+printf 'keep\n' >"$target"
+chmod 640 "$target"
+target_stat() { stat -c '%i %a %s %y %z' "$target"; }
+target_before=$(target_stat)
+lock=$XDG_RUNTIME_DIR/ponto.lock
+for kind in link empty garbage foreign-host; do
+    rm -f "$lock"
+    case $kind in
+    link) ln -s "$target" "$lock" ;;
+    empty) : >"$lock" ;;
+    garbage) printf '\001\377 no lock\n\n9999999999\n' >"$lock" ;;
+    foreign-host) printf '%s\nponto\nanother-host\n' "$$" >"$lock" ;;
+    esac
+    start_ponto
+    wait_for 20 "the start over a lock that is $kind to show its window or end" eval \
+        'has_main_window || ! proc_alive "$PONTO_PID"'
+    if ! proc_alive "$PONTO_PID"; then
+        wait "$PONTO_PID"
+        status=$?
+        forget_pid "$PONTO_PID"
+        fail "the start over a lock that is $kind ended with status $status: $(head -3 "$PONTO_ERR")"
+    fi
+    wait_main_window 20
+    [ -f "$lock" ] && [ ! -L "$lock" ] || fail "over a lock that is $kind: $(ls -l "$lock" 2>&1)"
+    check_quiet
+    log "lock that is $kind: taken over, the window shows"
+    kill_ponto
+done
+[ "$(target_stat)" = "$target_before" ] && [ "$(cat "$target")" = keep ] ||
+    fail "the planted link's target changed: $target_before -> $(target_stat), '$(cat "$target")'"
+
 # Over what the last kill left, a plain start runs.
 start_ponto
 wait_main_window 20
@@ -106,21 +149,79 @@ shot restored >/dev/null
 check_quiet
 log "minimised window: Normal and active after a second start"
 
+# Another program of this user holds 1,100 connections to the socket and
+# sends nothing: the clock still moves every second, a save works, a second
+# start still hands over, and the program does not spin (a coarse bound on
+# its CPU time, far above an idle program and far below a spinning one).
+crowd_out=$WORK/crowd.out
+python3 "$(dirname "$0")/crowd_socket.py" "$XDG_RUNTIME_DIR/ponto.socket" 1100 >"$crowd_out" 2>&1 &
+crowd=$!
+STARTED+=("$crowd")
+wait_for 20 "the crowd to hold its connections" grep -q '^held\|^short' "$crowd_out"
+if grep -q '^short' "$crowd_out"; then
+    log "the descriptor limit cannot be raised to 1,164 here: the crowd is not tried"
+else
+    grep -q '^held 1100$' "$crowd_out" || fail "the crowd got only: $(cat "$crowd_out")"
+    # utime and stime, in clock ticks: fields 14 and 15, after the name's ')'.
+    cpu_ticks() { awk '{ s = $0; sub(/^.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+    cpu_start=$(cpu_ticks "$PONTO_PID")
+    wall_start=$(now_ms)
+    client_geometry "$WID" || fail "xwininfo on window $WID"
+    rm -f "$WORK/clock.md5"
+    clock_moved
+    for second in 1 2 3; do
+        wait_for 2 "the clock to move (second $second with the crowd)" clock_moved
+    done
+    # 23:59, so that the alarm it arms does not go off during the test.
+    click_client "$WID" 84 130
+    xdotool key Home
+    xdotool type --delay 60 2359
+    click_client "$WID" 263 131
+    wait_for 10 "~/ponto/arqtxt.doc to hold '23:59' CR LF with the crowd on the socket" saved_is '23:59\r\n'
+    xdotool windowactivate "$(xdotool search --classname ponto-e2e-other | head -1)" 2>/dev/null
+    wait_for 10 "another window to be active" eval '! is_active'
+    second_start crowded
+    wait_for 10 "the window to be active after a second start with the crowd on the socket" is_active
+    sleep 1
+    used=$(($(cpu_ticks "$PONTO_PID") - cpu_start))
+    wall=$(($(now_ms) - wall_start))
+    awk -v t="$used" -v hz="$(getconf CLK_TCK)" -v ms="$wall" 'BEGIN { exit !(t / hz < 0.05 * ms / 1000) }' ||
+        fail "with the crowd on the socket ponto used $used CPU ticks in $wall ms"
+    check_quiet
+    log "1,100 connections held: clock moving, saved, handed over, $used CPU ticks in $wall ms"
+    # The takeover below starts from the file's 18:00.
+    printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
+fi
+kill "$crowd"
+wait "$crowd" 2>/dev/null
+forget_pid "$crowd"
+
 # Another user's copy is not this one's: it runs, with its own window, and
-# this one goes on. Only root can start a program as someone else.
+# this one goes on. Only root can start a program as someone else. The other
+# user runs a copy of the program from a folder it may read: the checkout and
+# $TMPDIR may be closed to it (under /root, say).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-    other=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-other.XXXXXX")
+    other=$(mktemp -d /tmp/ponto-e2e-other.XXXXXX)
     chmod 755 "$other"
+    install -m 755 "$PONTO" "$other/ponto"
     mkdir -p "$other/home/ponto" "$other/run"
     printf '18:00\r\n' >"$other/home/ponto/arqtxt.doc"
     chmod 700 "$other/run"
     chown -R nobody:nogroup "$other/home" "$other/run"
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
         env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" XDG_CONFIG_HOME="$other/home/.config" \
-        "$PONTO" 2>"$WORK/other.stderr" &
+        "$other/ponto" 2>"$WORK/other.stderr" &
     opid=$!
     STARTED+=("$opid")
-    wait_for 20 "a window of the other user's copy (pid $opid)" eval '[ -n "$(main_windows_of '"$opid"')" ]'
+    wait_for 20 "a window of the other user's copy (pid $opid), or its end" eval \
+        '[ -n "$(main_windows_of '"$opid"')" ] || ! proc_alive '"$opid"
+    if ! proc_alive "$opid"; then
+        wait "$opid"
+        status=$?
+        forget_pid "$opid"
+        rm -rf "$other"
+        fail "another user's copy ended with status $status; its stderr: $(head -5 "$WORK/other.stderr")"
+    fi
     hold_for 2 "both users' copies running, two windows" eval \
         'proc_alive '"$opid"' && proc_alive "$PONTO_PID" && [ "$(main_window_count)" = 2 ]'
     kill "$opid"
