@@ -86,6 +86,9 @@ QTestEventList keyScript(const QString &script)
     return list;
 }
 
+// What the field shows, read from the line edit inside it.
+QLineEdit *shown(const MaskEdit *field) { return field->findChild<QLineEdit *>(); }
+
 QString asShown(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
 
 // A point in the field that puts the cursor at `position`: the middle of the
@@ -95,7 +98,7 @@ QPoint pointAt(MaskEdit *field, int position)
     const int y = field->height() / 2;
     QList<int> xs;
     for (int x = 0; x < field->width(); ++x)
-        if (field->cursorPositionAt(QPoint(x, y)) == position)
+        if (shown(field)->cursorPositionAt(QPoint(x, y)) == position)
             xs.append(x);
     return xs.isEmpty() ? QPoint(-1, -1) : QPoint(xs.at(xs.size() / 2), y);
 }
@@ -178,7 +181,7 @@ private slots:
         QFETCH(bool, complete);
         form_->field->setMaskedText(text);
         QCOMPARE(form_->field->maskedText(), expected);
-        QCOMPARE(form_->field->displayText(), asShown(expected));
+        QCOMPARE(shown(form_->field)->displayText(), asShown(expected));
         QCOMPARE(form_->field->isComplete(), complete);
     }
 
@@ -216,7 +219,7 @@ private slots:
         field->setFocus(Qt::OtherFocusReason);
         keyScript(keys).simulate(field);
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QVERIFY(form_->sound.calls.isEmpty());
         QVERIFY(form_->errors.shown.isEmpty());
@@ -259,8 +262,8 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(field->cursorPosition(), gap);
-        QVERIFY(!field->hasSelectedText());
+        QCOMPARE(shown(field)->cursorPosition(), gap);
+        QVERIFY(!shown(field)->hasSelectedText());
         QCOMPARE(field->maskedText(), edited);
         QCOMPARE(form_->sound.calls.size(), attempts);
         for (const Call &call : form_->sound.calls)
@@ -302,7 +305,7 @@ private slots:
 
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(field->maskedText(), before);
-        QCOMPARE(field->displayText(), asShown(before));
+        QCOMPARE(shown(field)->displayText(), asShown(before));
 
         // Restored is unedited: leaving is no longer refused, even blank.
         QTest::keyClick(field, Qt::Key_Tab);
@@ -470,7 +473,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
     }
 
@@ -533,7 +536,7 @@ private slots:
         case CtrlV:
         case ShiftInsert:
             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, point);
-            QCOMPARE(field->cursorPosition(), at);
+            QCOMPARE(shown(field)->cursorPosition(), at);
             clipboard->setText(pasted);
             if (route == CtrlV)
                 QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
@@ -557,7 +560,7 @@ private slots:
         }
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), refused ? static_cast<QWidget *>(field) : form_->ok);
@@ -592,7 +595,7 @@ private slots:
 
         QCOMPARE(bool(drop), taken);
         QCOMPARE(field->maskedText(), taken ? QStringLiteral("17:45") : QStringLiteral("18:00"));
-        QCOMPARE(field->displayText(), asShown(field->maskedText()));
+        QCOMPARE(shown(field)->displayText(), asShown(field->maskedText()));
     }
 
     void dropTakesTheFocus()
@@ -641,7 +644,7 @@ private slots:
         QApplication::sendEvent(field, &event);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
     }
 
     // Reached through a QLineEdit pointer (or by an accessibility client),
@@ -660,7 +663,8 @@ private slots:
         field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
         QGuiApplication::clipboard()->setText(QStringLiteral("07"));
-        QLineEdit *line = field;
+        QLineEdit *line = field->findChild<QLineEdit *>();
+        QVERIFY(line);
         line->selectAll();
         if (call == QLatin1String("setText"))
             line->setText(QStringLiteral("0718:00"));
@@ -685,7 +689,7 @@ private slots:
             QFAIL("unknown call");
 
         QCOMPARE(field->maskedText(), QStringLiteral("18:00"));
-        QCOMPARE(field->displayText(), QStringLiteral("18:00"));
+        QCOMPARE(shown(field)->displayText(), QStringLiteral("18:00"));
         QCOMPARE(line->text(), QStringLiteral("18:00"));
         // Nothing was edited: leaving is free.
         QTest::keyClick(field, Qt::Key_Tab);
