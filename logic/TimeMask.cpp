@@ -73,12 +73,12 @@ void TimeMask::changeTo(const QString &positions)
     }
 }
 
-std::optional<int> TimeMask::type(const QString &text, int start, int selected)
+std::optional<int> TimeMask::type(const QString &text, Place at)
 {
     if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == timeSeparator || isDigit(c); }))
         return std::nullopt;
-    QString positions = blanked(positions_, start, selected);
-    int cursor = start;
+    QString positions = blanked(positions_, at.start, at.selected);
+    int cursor = at.start;
     for (QChar c : text) {
         if (c == timeSeparator) {
             cursor = std::max(cursor, separator + 1);
@@ -96,35 +96,35 @@ std::optional<int> TimeMask::type(const QString &text, int start, int selected)
     return cursor;
 }
 
-std::optional<int> TimeMask::paste(const QString &text, int start, int selected)
+std::optional<int> TimeMask::paste(const QString &text, Place at)
 {
     const QRegularExpressionMatch time = wholeTime().match(text);
     if (!time.hasMatch())
-        return type(text, start, selected);
+        return type(text, at);
     changeTo(laidOut(time.captured(1) + timeSeparator + time.captured(2)));
     return length;
 }
 
-int TimeMask::eraseBackward(int start, int selected)
+int TimeMask::eraseBackward(Place at)
 {
-    if (selected > 0)
-        return eraseForward(start, selected);
-    if (start <= 0)
+    if (at.selected > 0)
+        return eraseForward(at);
+    if (at.start <= 0)
         return 0;
-    const int at = start - 1 == separator ? separator - 1 : start - 1;
-    changeTo(blanked(positions_, at, 1));
-    return at;
+    const int erased = at.start - 1 == separator ? separator - 1 : at.start - 1;
+    changeTo(blanked(positions_, erased, 1));
+    return erased;
 }
 
-int TimeMask::eraseForward(int start, int selected)
+int TimeMask::eraseForward(Place at)
 {
-    if (selected > 0) {
-        changeTo(blanked(positions_, start, selected));
-        return start;
+    if (at.selected > 0) {
+        changeTo(blanked(positions_, at.start, at.selected));
+        return at.start;
     }
-    const int at = start == separator ? separator + 1 : start;
-    changeTo(blanked(positions_, at, 1));
-    return std::min(at, length);
+    const int erased = at.start == separator ? separator + 1 : at.start;
+    changeTo(blanked(positions_, erased, 1));
+    return std::min(erased, length);
 }
 
 int TimeMask::stepped(int from, int to)

@@ -10,12 +10,13 @@
 // where a position is unfilled (' 8:30', '  :  '); it is shown with "_" for
 // each blank.
 //
-// An edit works at a cursor or over a selection: `start`, and how many
-// positions are selected from there (0: none). It returns where the cursor
-// goes afterwards. Typing overwrites the position at the cursor and steps
-// over the separator; what is neither a digit nor ':' is dropped, and so is
-// what comes past the last position. A paste that reads as one whole time
-// replaces the field; any other text is typed.
+// An edit works at a Place, a cursor or a selection, and returns where the
+// cursor goes afterwards. Typing overwrites the position at the cursor and
+// steps over the separator; what is neither a digit nor ':' is dropped, and
+// so is what comes past the last position. A paste that reads as one whole
+// time (hours and minutes, with or without the ':', blanks around; "17:45",
+// "830", the field's own "_8:30") replaces the field, the hours
+// right-aligned; any other text is typed.
 //
 // It also keeps the text from before the edit under way, which Escape
 // brings back, and so knows whether the field may be left.
@@ -23,6 +24,12 @@ class TimeMask {
 public:
     static constexpr int length = 5;
     static constexpr int separator = 2;
+
+    // A cursor at `start`, or the `selected` positions from there.
+    struct Place {
+        int start;
+        int selected = 0;
+    };
 
     TimeMask();
 
@@ -41,10 +48,10 @@ public:
 
     // Nothing when the text holds no digit and no ':': the cursor and the
     // selection stay as they are.
-    std::optional<int> type(const QString &text, int start, int selected = 0);
-    std::optional<int> paste(const QString &text, int start, int selected = 0);
-    int eraseBackward(int start, int selected = 0);
-    int eraseForward(int start, int selected = 0);
+    std::optional<int> type(const QString &text, Place at);
+    std::optional<int> paste(const QString &text, Place at);
+    int eraseBackward(Place at);
+    int eraseForward(Place at);
     // Where a cursor moved from `from` to `to` stops: never on the separator.
     static int stepped(int from, int to);
 

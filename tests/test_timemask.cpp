@@ -119,16 +119,16 @@ private slots:
         std::optional<int> after;
         switch (edit) {
         case Type:
-            after = mask.type(input, at, selected);
+            after = mask.type(input, {at, selected});
             break;
         case Paste:
-            after = mask.paste(input, at, selected);
+            after = mask.paste(input, {at, selected});
             break;
         case EraseBackward:
-            after = mask.eraseBackward(at, selected);
+            after = mask.eraseBackward({at, selected});
             break;
         case EraseForward:
-            after = mask.eraseForward(at, selected);
+            after = mask.eraseForward({at, selected});
             break;
         }
 
@@ -179,8 +179,8 @@ private slots:
         QFETCH(bool, mayLeave);
         TimeMask mask = programSet(start);
         const QString before = mask.text();
-        mask.eraseForward(0, TimeMask::length);
-        mask.type(typed, at);
+        mask.eraseForward({0, TimeMask::length});
+        mask.type(typed, {at});
         QVERIFY(mask.isEdited());
         QCOMPARE(mask.mayLeave(), mayLeave);
         const QString edited = mask.text();
@@ -194,7 +194,7 @@ private slots:
         TimeMask accepted = mask;
         accepted.acceptEdit();
         QVERIFY(!accepted.isEdited());
-        accepted.eraseBackward(TimeMask::length);
+        accepted.eraseBackward({TimeMask::length});
         accepted.restore();
         QCOMPARE(accepted.text(), edited); // Escape comes back to the accepted text
 

@@ -46,12 +46,18 @@ public:
     explicit Refusal(MaskEdit &field) : field_(field) {}
     ~Refusal() override { qApp->removeEventFilter(this); }
 
-    // Tab, Backtab or Enter: refused when the field must stay.
-    bool refusedNow()
+    // Tab, Backtab and Enter come here before the focus moves, and the other
+    // routes once they come due. Says whether the field had to stay.
+    bool refuse()
     {
         if (!field_.mustStay())
             return false;
-        refuse();
+        if (!field_.hasFocus())
+            field_.setFocus(Qt::OtherFocusReason);
+        field_.shown_->setCursorPosition(field_.mask_.firstGap());
+        field_.sound_.MessageBeep(0);
+        field_.errors_.show(programTitle(),
+                            errorText(QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")));
         return true;
     }
 
@@ -70,16 +76,6 @@ public:
 private:
     enum State { Idle, Due, Awaiting, Keeping };
 
-    void refuse()
-    {
-        if (!field_.hasFocus())
-            field_.setFocus(Qt::OtherFocusReason);
-        field_.shown_->setCursorPosition(field_.mask_.firstGap());
-        field_.sound_.MessageBeep(0);
-        field_.errors_.show(programTitle(),
-                            errorText(QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")));
-    }
-
     void toIdle()
     {
         state_ = Idle;
@@ -93,8 +89,7 @@ private:
         if (state_ != Due && state_ != Awaiting)
             return;
         toIdle();
-        if (field_.mustStay())
-            refuse();
+        refuse();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -107,8 +102,7 @@ private:
             if (state_ == Awaiting && field_.mustStay()) {
                 state_ = Keeping;
                 pressed_ = watched;
-                refuse();
-                return true;
+                return refuse();
             }
             toIdle();
             return false;
@@ -137,7 +131,6 @@ MaskEdit::MaskEdit(Sound &sound, ErrorDisplay &errors, QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
-    // A drop goes into the positions as a paste does.
     setAcceptDrops(true);
     // The standard menu would edit the line edit.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -174,84 +167,41 @@ bool MaskEdit::isComplete() const { return mask_.isComplete(); }
 
 QSize MaskEdit::sizeHint() const { return shown_->sizeHint(); }
 
-QSize MaskEdit::minimumSizeHint() const { return shown_->minimumSizeHint(); }
-
 bool MaskEdit::mustStay() const { return isVisible() && isEnabled() && !mask_.mayLeave(); }
 
-std::pair<int, int> MaskEdit::editPlace() const
+void MaskEdit::display(std::optional<int> cursor)
+{
+    if (!cursor)
+        return;
+    shown_->setText(mask_.shown());
+    shown_->setCursorPosition(*cursor);
+}
+
+// An edit applies over the selection, or at the cursor.
+TimeMask::Place MaskEdit::place() const
 {
     if (shown_->hasSelectedText())
         return {shown_->selectionStart(), shown_->selectionLength()};
-    return {shown_->cursorPosition(), 0};
-}
-
-void MaskEdit::display(int cursor)
-{
-    shown_->setText(mask_.shown());
-    shown_->setCursorPosition(cursor);
-}
-
-void MaskEdit::typeText(const QString &text)
-{
-    const auto [start, selected] = editPlace();
-    if (const std::optional<int> cursor = mask_.type(text, start, selected))
-        display(*cursor);
-}
-
-void MaskEdit::pasteText(const QString &text)
-{
-    const auto [start, selected] = editPlace();
-    if (const std::optional<int> cursor = mask_.paste(text, start, selected))
-        display(*cursor);
-}
-
-void MaskEdit::erase(bool backward)
-{
-    const auto [start, selected] = editPlace();
-    display(backward ? mask_.eraseBackward(start, selected) : mask_.eraseForward(start, selected));
-}
-
-void MaskEdit::cut()
-{
-    if (!shown_->hasSelectedText())
-        return;
-    shown_->copy();
-    erase(false);
+    return {shown_->cursorPosition()};
 }
 
 // Left and Right end a selection at its edge, as in any line edit; Shift
 // selects. A cursor never stops on the separator.
-void MaskEdit::moveCursor(QKeyEvent *event)
+void MaskEdit::moveCursor(int key, bool mark)
 {
-    const bool mark = event->modifiers() & Qt::ShiftModifier;
-    const bool selection = shown_->hasSelectedText();
     const int from = shown_->cursorPosition();
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (selection && !mark)
-            return shown_->setCursorPosition(shown_->selectionStart());
+    if (shown_->hasSelectedText() && !mark && (key == Qt::Key_Left || key == Qt::Key_Right))
+        return shown_->setCursorPosition(key == Qt::Key_Left ? shown_->selectionStart() : shown_->selectionEnd());
+    if (key == Qt::Key_Left)
         shown_->cursorBackward(mark);
-        break;
-    case Qt::Key_Right:
-        if (selection && !mark)
-            return shown_->setCursorPosition(shown_->selectionEnd());
+    else if (key == Qt::Key_Right)
         shown_->cursorForward(mark);
-        break;
-    case Qt::Key_Home:
+    else if (key == Qt::Key_Home)
         shown_->home(mark);
-        break;
-    default:
+    else
         shown_->end(mark);
-        break;
-    }
     if (!shown_->hasSelectedText())
         shown_->setCursorPosition(TimeMask::stepped(from, shown_->cursorPosition()));
-}
-
-void MaskEdit::restoreBeforeEdit()
-{
-    mask_.restore();
-    display(shown_->cursorPosition());
 }
 
 bool MaskEdit::event(QEvent *event)
@@ -268,10 +218,19 @@ bool MaskEdit::event(QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        forwardMouse(static_cast<QMouseEvent *>(event));
+        mouse(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        drag(static_cast<QDropEvent *>(event));
         return true;
     case QEvent::FocusIn:
         // The line edit starts its cursor (and, on Tab, selects all).
+        QCoreApplication::sendEvent(shown_, event);
+        break;
+    case QEvent::FocusOut:
+        refusal_->focusGone(static_cast<QFocusEvent *>(event)->reason());
         QCoreApplication::sendEvent(shown_, event);
         break;
     default:
@@ -284,60 +243,53 @@ void MaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!refusal_->refusedNow())
+        if (!refusal_->refuse())
             event->ignore(); // for the window
-        return;
-    }
-    if (key == Qt::Key_Escape) {
+    } else if (key == Qt::Key_Escape) {
         if (!mask_.isEdited())
             return event->ignore();
-        return restoreBeforeEdit();
+        mask_.restore();
+        display(shown_->cursorPosition());
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        shown_->selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        shown_->copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        if (shown_->hasSelectedText()) {
+            shown_->copy();
+            display(mask_.eraseForward(place()));
+        }
+    } else if (event->matches(QKeySequence::Paste)) {
+        display(mask_.paste(QGuiApplication::clipboard()->text(), place()));
+    } else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // Taken, and nothing done: Escape is the field's undo.
+    } else if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        display(key == Qt::Key_Backspace ? mask_.eraseBackward(place()) : mask_.eraseForward(place()));
+    } else if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End) {
+        moveCursor(key, event->modifiers() & Qt::ShiftModifier);
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()
+               && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        display(mask_.type(event->text(), place()));
+    } else {
+        event->ignore();
     }
-    if (event->matches(QKeySequence::SelectAll))
-        return shown_->selectAll();
-    if (event->matches(QKeySequence::Copy))
-        return shown_->copy();
-    if (event->matches(QKeySequence::Cut))
-        return cut();
-    if (event->matches(QKeySequence::Paste))
-        return pasteText(QGuiApplication::clipboard()->text());
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        return;
-    switch (key) {
-    case Qt::Key_Backspace:
-        return erase(true);
-    case Qt::Key_Delete:
-        return erase(false);
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return moveCursor(event);
-    default:
-        break;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return typeText(text);
-    event->ignore();
 }
 
 void MaskEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    typeText(event->commitString());
+    display(mask_.type(event->commitString(), place()));
     event->accept();
 }
 
 // The line edit places the cursor and selects; the middle button's release
 // pastes the X selection where its press put the cursor.
-void MaskEdit::forwardMouse(QMouseEvent *event)
+void MaskEdit::mouse(QMouseEvent *event)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::MiddleButton
         && clipboard->supportsSelection()) {
         shown_->deselect();
-        return pasteText(clipboard->text(QClipboard::Selection));
+        return display(mask_.paste(clipboard->text(QClipboard::Selection), place()));
     }
     QMouseEvent handed(event->type(), shown_->mapFrom(this, event->position()), event->scenePosition(),
                        event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
@@ -346,67 +298,32 @@ void MaskEdit::forwardMouse(QMouseEvent *event)
     QCoreApplication::sendEvent(shown_, &handed);
 }
 
-namespace {
-
-// A drop is a copy: the field may keep only part of the text, so the source
-// must not lose it.
-bool droppable(const QDropEvent &event)
+// A drop is a paste where it lands, and a copy: the field may keep only part
+// of the text, so the source must not lose it.
+void MaskEdit::drag(QDropEvent *event)
 {
-    return event.mimeData()->hasText() && (event.possibleActions() & Qt::CopyAction);
-}
-
-} // namespace
-
-void MaskEdit::placeCursorAt(QPointF point)
-{
-    shown_->deselect();
-    shown_->setCursorPosition(shown_->cursorPositionAt(shown_->mapFrom(this, point).toPoint()));
-}
-
-void MaskEdit::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!droppable(*event))
+    if (!event->mimeData()->hasText() || !(event->possibleActions() & Qt::CopyAction))
         return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
-}
-
-void MaskEdit::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (!droppable(*event))
-        return event->ignore();
-    placeCursorAt(event->position());
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void MaskEdit::dropEvent(QDropEvent *event)
-{
-    if (!droppable(*event))
-        return event->ignore();
+    if (event->type() == QEvent::DragEnter)
+        return;
     // The field must have the focus for an incomplete drop to be refused on leaving.
-    if (!hasFocus())
+    if (event->type() == QEvent::Drop && !hasFocus())
         setFocus(Qt::OtherFocusReason);
-    placeCursorAt(event->position());
-    pasteText(event->mimeData()->text());
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    shown_->deselect();
+    shown_->setCursorPosition(shown_->cursorPositionAt(shown_->mapFrom(this, event->position()).toPoint()));
+    if (event->type() == QEvent::Drop)
+        display(mask_.paste(event->mimeData()->text(), place()));
 }
 
 bool MaskEdit::focusNextPrevChild(bool next)
 {
     // Tab and Backtab come here before the focus moves; hiding or disabling
     // the field comes here too, and that must let the focus go.
-    if (hasFocus() && refusal_->refusedNow())
+    if (hasFocus() && refusal_->refuse())
         return true;
     return QWidget::focusNextPrevChild(next);
-}
-
-void MaskEdit::focusOutEvent(QFocusEvent *event)
-{
-    refusal_->focusGone(event->reason());
-    QCoreApplication::sendEvent(shown_, event);
-    QWidget::focusOutEvent(event);
 }
 
 void MaskEdit::resizeEvent(QResizeEvent *event)

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <utility>
 
 class ErrorDisplay;
 class QLineEdit;
@@ -37,16 +36,11 @@ public:
     bool isComplete() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -54,17 +48,11 @@ private:
     class Refusal;
 
     bool mustStay() const;
-    // Where an edit applies: the selection's start and length, or the cursor and 0.
-    std::pair<int, int> editPlace() const;
-    void display(int cursor);
-    void typeText(const QString &text);
-    void pasteText(const QString &text);
-    void erase(bool backward);
-    void cut();
-    void moveCursor(QKeyEvent *event);
-    void restoreBeforeEdit();
-    void forwardMouse(QMouseEvent *event);
-    void placeCursorAt(QPointF point);
+    void display(std::optional<int> cursor);
+    TimeMask::Place place() const;
+    void moveCursor(int key, bool mark);
+    void mouse(QMouseEvent *event);
+    void drag(QDropEvent *event);
 
     Sound &sound_;
     ErrorDisplay &errors_;
