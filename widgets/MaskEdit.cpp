@@ -44,7 +44,6 @@
 class MaskEdit::Refusal : public QObject {
 public:
     explicit Refusal(MaskEdit &field) : field_(field) {}
-    ~Refusal() override { qApp->removeEventFilter(this); }
 
     // Tab, Backtab and Enter come here before the focus moves, and the other
     // routes once they come due. Says whether the field had to stay.
