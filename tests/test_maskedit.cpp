@@ -10,11 +10,13 @@
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTestEventList>
+#include <QTimer>
 
 #include <memory>
 #include <type_traits>
@@ -86,6 +88,9 @@ QTestEventList keyScript(const QString &script)
     return list;
 }
 
+// What the field shows, read from the line edit inside it.
+QLineEdit *shown(const MaskEdit *field) { return field->findChild<QLineEdit *>(); }
+
 QString asShown(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
 
 // A point in the field that puts the cursor at `position`: the middle of the
@@ -95,7 +100,7 @@ QPoint pointAt(MaskEdit *field, int position)
     const int y = field->height() / 2;
     QList<int> xs;
     for (int x = 0; x < field->width(); ++x)
-        if (field->cursorPositionAt(QPoint(x, y)) == position)
+        if (shown(field)->cursorPositionAt(QPoint(x, y)) == position)
             xs.append(x);
     return xs.isEmpty() ? QPoint(-1, -1) : QPoint(xs.at(xs.size() / 2), y);
 }
@@ -178,7 +183,7 @@ private slots:
         QFETCH(bool, complete);
         form_->field->setMaskedText(text);
         QCOMPARE(form_->field->maskedText(), expected);
-        QCOMPARE(form_->field->displayText(), asShown(expected));
+        QCOMPARE(shown(form_->field)->displayText(), asShown(expected));
         QCOMPARE(form_->field->isComplete(), complete);
     }
 
@@ -216,7 +221,7 @@ private slots:
         field->setFocus(Qt::OtherFocusReason);
         keyScript(keys).simulate(field);
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QVERIFY(form_->sound.calls.isEmpty());
         QVERIFY(form_->errors.shown.isEmpty());
@@ -259,8 +264,8 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(field->cursorPosition(), gap);
-        QVERIFY(!field->hasSelectedText());
+        QCOMPARE(shown(field)->cursorPosition(), gap);
+        QVERIFY(!shown(field)->hasSelectedText());
         QCOMPARE(field->maskedText(), edited);
         QCOMPARE(form_->sound.calls.size(), attempts);
         for (const Call &call : form_->sound.calls)
@@ -302,7 +307,7 @@ private slots:
 
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(field->maskedText(), before);
-        QCOMPARE(field->displayText(), asShown(before));
+        QCOMPARE(shown(field)->displayText(), asShown(before));
 
         // Restored is unedited: leaving is no longer refused, even blank.
         QTest::keyClick(field, Qt::Key_Tab);
@@ -470,7 +475,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
     }
 
@@ -533,7 +538,7 @@ private slots:
         case CtrlV:
         case ShiftInsert:
             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, point);
-            QCOMPARE(field->cursorPosition(), at);
+            QCOMPARE(shown(field)->cursorPosition(), at);
             clipboard->setText(pasted);
             if (route == CtrlV)
                 QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
@@ -557,7 +562,7 @@ private slots:
         }
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), refused ? static_cast<QWidget *>(field) : form_->ok);
@@ -592,7 +597,7 @@ private slots:
 
         QCOMPARE(bool(drop), taken);
         QCOMPARE(field->maskedText(), taken ? QStringLiteral("17:45") : QStringLiteral("18:00"));
-        QCOMPARE(field->displayText(), asShown(field->maskedText()));
+        QCOMPARE(shown(field)->displayText(), asShown(field->maskedText()));
     }
 
     void dropTakesTheFocus()
@@ -641,16 +646,17 @@ private slots:
         QApplication::sendEvent(field, &event);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(field->displayText(), asShown(expected));
+        QCOMPARE(shown(field)->displayText(), asShown(expected));
     }
 
-    // Reached through a QLineEdit pointer (or by an accessibility client),
-    // QLineEdit's own editing cannot put into the field what it does not hold.
+    // Reached inside the field (or by an accessibility client), the line
+    // edit's own editing cannot put into the field what it does not hold.
     void lineEditCallsCannotBypass_data()
     {
         QTest::addColumn<QString>("call");
         for (const char *call : {"setText", "setProperty text", "insert", "paste", "cut", "del", "backspace", "clear",
-                                 "undo after setText"})
+                                 "undo after setText", "setText 99:99", "key sent to it", "input method sent to it",
+                                 "drop sent to it"})
             QTest::newRow(call) << call;
     }
     void lineEditCallsCannotBypass()
@@ -660,7 +666,8 @@ private slots:
         field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
         QGuiApplication::clipboard()->setText(QStringLiteral("07"));
-        QLineEdit *line = field;
+        QLineEdit *line = field->findChild<QLineEdit *>();
+        QVERIFY(line);
         line->selectAll();
         if (call == QLatin1String("setText"))
             line->setText(QStringLiteral("0718:00"));
@@ -681,15 +688,142 @@ private slots:
         else if (call == QLatin1String("undo after setText")) {
             line->setText(QStringLiteral("07:15"));
             line->undo();
+        } else if (call == QLatin1String("setText 99:99"))
+            line->setText(QStringLiteral("99:99"));
+        else if (call == QLatin1String("key sent to it"))
+            QTest::keyClick(line, Qt::Key_7);
+        else if (call == QLatin1String("input method sent to it")) {
+            QInputMethodEvent event(QString(), {});
+            event.setCommitString(QStringLiteral("0715"));
+            QApplication::sendEvent(line, &event);
+        } else if (call == QLatin1String("drop sent to it")) {
+            QMimeData mime;
+            mime.setText(QStringLiteral("07:15"));
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(line, &drop);
         } else
             QFAIL("unknown call");
 
         QCOMPARE(field->maskedText(), QStringLiteral("18:00"));
-        QCOMPARE(field->displayText(), QStringLiteral("18:00"));
+        QCOMPARE(shown(field)->displayText(), QStringLiteral("18:00"));
         QCOMPARE(line->text(), QStringLiteral("18:00"));
         // Nothing was edited: leaving is free.
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form_->ok);
+    }
+
+    // The field holds the focus itself; the line edit inside shows it as
+    // focused: the cursor, and on Tab the whole text selected.
+    void lineEditShowsTheFieldsFocus()
+    {
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QStringLiteral("18:00"));
+        QLineEdit *line = field->findChild<QLineEdit *>();
+        QVERIFY(line);
+        line->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(line->hasFocus());
+
+        form_->other->setFocus();
+        QVERIFY(!line->hasFocus());
+        QTest::keyClick(form_->other, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(line->selectedText(), QStringLiteral("18:00"));
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form_->other);
+
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 1));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(line->cursorPosition(), 1);
+        QVERIFY(!line->hasSelectedText());
+        // A drag across it selects, as in any line edit.
+        QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 0));
+        QMouseEvent drag(QEvent::MouseMove, pointAt(field, 5), field->mapToGlobal(pointAt(field, 5)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drag);
+        QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 5));
+        QCOMPARE(line->selectedText(), QStringLiteral("18:00"));
+    }
+
+    // The refusal keeps the press that left the field from the widget
+    // clicked; its own error box, opened by that press, gets its click.
+    void refusalBoxGetsItsClick()
+    {
+        struct BoxDisplay : ErrorDisplay {
+            void show(const QString &title, const QString &text) override
+            {
+                QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+                QTimer::singleShot(0, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
+                QTimer::singleShot(3000, &box, [&] {
+                    closedByTimeout = true;
+                    box.reject();
+                });
+                box.exec();
+                clickedOk = box.clickedButton() == box.button(QMessageBox::Ok);
+            }
+            bool clickedOk = false;
+            bool closedByTimeout = false;
+        } boxes;
+        RecordingSound sound;
+        QWidget window;
+        auto *field = new MaskEdit(sound, boxes);
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setMaskedText(QStringLiteral("18:00"));
+        field->setFocus(Qt::OtherFocusReason);
+        keyScript(QStringLiteral("<End><BS>")).simulate(field);
+        QSignalSpy clicked(ok, &QPushButton::clicked);
+
+        QTest::mouseClick(ok, Qt::LeftButton);
+
+        QVERIFY(!boxes.closedByTimeout);
+        QVERIFY(boxes.clickedOk);
+        QCOMPARE(sound.calls.size(), 1);
+        QCOMPARE(clicked.count(), 0);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    // Once a refusal is over, presses reach their widgets again, also when
+    // the release of the refused click never came.
+    void pressAfterRefusalGoesThrough_data()
+    {
+        QTest::addColumn<bool>("releaseCame");
+        QTest::newRow("after the release") << true;
+        QTest::newRow("release never came") << false;
+    }
+    void pressAfterRefusalGoesThrough()
+    {
+        QFETCH(bool, releaseCame);
+        MaskEdit *field = form_->field;
+        field->setMaskedText(QString());
+        field->setFocus(Qt::OtherFocusReason);
+        keyScript(QStringLiteral("<Home><Right>8")).simulate(field);
+        QSignalSpy clicked(form_->ok, &QPushButton::clicked);
+        QTest::mousePress(form_->ok, Qt::LeftButton);
+        if (releaseCame)
+            QTest::mouseRelease(form_->ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(form_->errors.shown.size(), 1);
+
+        QTest::keyClicks(field, QStringLiteral("30"));
+        QCOMPARE(field->maskedText(), QStringLiteral(" 8:30"));
+        QTest::mouseClick(form_->ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), form_->ok);
+        QCOMPARE(form_->errors.shown.size(), 1);
+        QCOMPARE(form_->sound.calls.size(), 1);
+        QTest::mouseClick(form_->other, Qt::LeftButton, Qt::NoModifier, QPoint(30, 5));
+        QCOMPARE(QApplication::focusWidget(), form_->other);
     }
 
 private:

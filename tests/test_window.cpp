@@ -144,6 +144,14 @@ private slots:
                 focused = w.ovCB_Toque;
             QCOMPARE(focused, next);
         }
+        // Backwards the same ring, the field's inner line edit no stop of its own.
+        for (QWidget *previous : QList<QWidget *>{w.BitBtn1, w.ovCB_Toque, w.Edit1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && focused->parentWidget() == w.ovCB_Toque)
+                focused = w.ovCB_Toque;
+            QCOMPARE(focused, previous);
+        }
     }
 
     void toneSelectorTakesAnyText()

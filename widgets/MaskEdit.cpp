@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/MaskEdit.h"
 
-#include "widgets/ErrorDisplay.h"
 #include "platform/Sound.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,430 +10,323 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRegularExpression>
+#include <QPointer>
 
-#include <algorithm>
+// ---- The refusal to let a half-filled field go ----------------------------
+//
+// The field must stay while an edit has left a required position unfilled
+// and the field is shown and enabled. Tab, Backtab and Enter ask before the
+// focus moves and are refused at once. Any other leaving (focus to another
+// widget of the window; focus to another window or to a popup is none) is
+// only told after the focus has moved, and is refused in one of two ways:
+//
+//   idle      nothing pending, no event filter installed.
+//   due       the focus left by a route that is no click: refused once that
+//             focus change is over (a queued call; taking the focus back
+//             inside the hand-over would nest two changes).
+//   awaiting  the focus left by a click, whose press comes next: an
+//             application event filter, installed only now, takes that
+//             press from the widget clicked and refuses there, each press
+//             of a double click again.
+//   keeping   the press was kept from widget W: its moves and its release
+//             are kept from W too, until every button is up, then idle.
+//             Any other press ends this state and goes through: the
+//             refusal's own error box must get its click, and so must
+//             everything after a release that never came (a modal box
+//             swallows it).
+//
+// A refusal takes the focus back, puts the cursor on the first gap, sounds
+// the default beep and shows the invalid-input message. Whatever is pending
+// lapses when the field may be left by the time it comes due.
+class MaskEdit::Refusal : public QObject {
+public:
+    explicit Refusal(MaskEdit &field) : field_(field) {}
 
-namespace {
+    // Tab, Backtab and Enter come here before the focus moves, and the other
+    // routes once they come due. Says whether the field had to stay.
+    bool refuse()
+    {
+        if (!field_.mustStay())
+            return false;
+        if (!field_.hasFocus())
+            field_.setFocus(Qt::OtherFocusReason);
+        field_.shown_->setCursorPosition(field_.mask_.firstGap());
+        field_.sound_.MessageBeep(0);
+        field_.errors_.show(programTitle(),
+                            errorText(QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações")));
+        return true;
+    }
 
-constexpr int separatorIndex = 2;
-constexpr int fieldLength = 5;
-const QChar blank = QLatin1Char(' ');
-const QChar shownBlank = QLatin1Char('_');
-const QChar timeSeparator = QLatin1Char(':');
+    void focusGone(Qt::FocusReason reason)
+    {
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return;
+        if (!field_.mustStay())
+            return field_.mask_.acceptEdit();
+        state_ = reason == Qt::MouseFocusReason ? Awaiting : Due;
+        if (state_ == Awaiting)
+            qApp->installEventFilter(this);
+        QMetaObject::invokeMethod(this, &Refusal::comeDue, Qt::QueuedConnection);
+    }
 
-QString laidOut(const QString &text)
-{
-    const int at = text.indexOf(timeSeparator);
-    const QString hours = at < 0 ? text : text.left(at);
-    const QString minutes = at < 0 ? QString() : text.mid(at + 1);
-    const auto fit = [](const QString &part) { return part.right(2).rightJustified(2, blank); };
-    return fit(hours) + timeSeparator + fit(minutes);
-}
+private:
+    enum State { Idle, Due, Awaiting, Keeping };
 
-// `positions` with the digit positions in [start, start + length) blanked.
-QString blanked(QString positions, int start, int length)
-{
-    for (int i = start; i < start + length; ++i)
-        if (i != separatorIndex)
-            positions[i] = blank;
-    return positions;
-}
+    void toIdle()
+    {
+        state_ = Idle;
+        pressed_ = nullptr;
+        qApp->removeEventFilter(this);
+    }
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+    // Also reached when the awaited press never came.
+    void comeDue()
+    {
+        if (state_ != Due && state_ != Awaiting)
+            return;
+        toIdle();
+        refuse();
+    }
 
-// Hours and minutes as a time is written or copied: one or two hour digits,
-// the ':' or none, two minute digits, blanks or a line break around. A "_"
-// before them is this field's own blank, copied out of it.
-const QRegularExpression &wholeTime()
-{
-    static const QRegularExpression time(QStringLiteral("^[\\s_]*([0-9]{1,2}):?([0-9]{2})\\s*$"));
-    return time;
-}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (state_ == Awaiting && field_.mustStay()) {
+                state_ = Keeping;
+                pressed_ = watched;
+                return refuse();
+            }
+            toIdle();
+            return false;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (state_ != Keeping || watched != pressed_)
+                return false;
+            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+                toIdle();
+            return true;
+        default:
+            return false;
+        }
+    }
 
-// Focus lost to another window or to a popup is no leaving of the field.
-bool leaves(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
+    MaskEdit &field_;
+    State state_ = Idle;
+    QPointer<QObject> pressed_;
+};
 
-const QString refusalMessage = QStringLiteral("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações");
-
-} // namespace
+// ---- The field --------------------------------------------------------------
 
 MaskEdit::MaskEdit(Sound &sound, ErrorDisplay &errors, QWidget *parent)
-    : QLineEdit(parent), sound_(sound), errors_(errors), positions_(laidOut(QString())), beforeEdit_(positions_)
+    : QWidget(parent), sound_(sound), errors_(errors), shown_(new QLineEdit(this)),
+      refusal_(std::make_unique<Refusal>(*this))
 {
-    // A drop goes into the positions as a paste does; dragging text out
-    // would cut it from the shown text behind them.
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
     setAcceptDrops(true);
-    setDragEnabled(false);
+    // The standard menu would edit the line edit.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     // Keys come as keys: a text being composed has no place among five
     // positions. A commit that arrives all the same is typed.
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    // What QLineEdit's own editing changes all the same is put back.
-    connect(this, &QLineEdit::textChanged, this, &MaskEdit::keepShownInStep);
-    showPositions(0);
+
+    // The line edit counts as focused whenever the field is, so it draws its
+    // frame, cursor and selection as a focused one; a setFocus on it lands
+    // here. Clicks and drops come to the field, which hands on what only
+    // moves the cursor; what the line edit leaves unhandled stays with it.
+    shown_->setFocusProxy(this);
+    shown_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shown_->setAttribute(Qt::WA_NoMousePropagation);
+    shown_->setAcceptDrops(false);
+    connect(shown_, &QLineEdit::textChanged, this, [this] {
+        if (shown_->text() != mask_.shown())
+            display(shown_->cursorPosition());
+    });
+    display(0);
 }
 
-QString MaskEdit::maskedText() const { return positions_; }
+MaskEdit::~MaskEdit() = default;
+
+QString MaskEdit::maskedText() const { return mask_.text(); }
 
 void MaskEdit::setMaskedText(const QString &text)
 {
-    positions_ = beforeEdit_ = laidOut(text);
-    edited_ = false;
-    refusalDue_ = false;
-    showPositions(fieldLength);
+    mask_.setText(text);
+    display(TimeMask::length);
 }
 
-bool MaskEdit::isComplete() const
-{
-    return positions_.at(1) != blank && positions_.at(3) != blank && positions_.at(4) != blank;
-}
+bool MaskEdit::isComplete() const { return mask_.isComplete(); }
 
-bool MaskEdit::editIncomplete() const { return edited_ && !isComplete(); }
+QSize MaskEdit::sizeHint() const { return shown_->sizeHint(); }
 
-int MaskEdit::firstGap() const
-{
-    for (int i : {1, 3, 4})
-        if (positions_.at(i) == blank)
-            return i;
-    return 0;
-}
+bool MaskEdit::mustStay() const { return isVisible() && isEnabled() && !mask_.mayLeave(); }
 
-QString MaskEdit::shown() const
+void MaskEdit::display(std::optional<int> cursor)
 {
-    QString shown = positions_;
-    return shown.replace(blank, shownBlank);
-}
-
-void MaskEdit::showPositions(int cursor)
-{
-    QLineEdit::setText(shown());
-    setCursorPosition(cursor);
-}
-
-void MaskEdit::keepShownInStep()
-{
-    if (QLineEdit::text() != shown())
-        showPositions(cursorPosition());
-}
-
-void MaskEdit::changeTo(const QString &positions, int cursor)
-{
-    if (positions != positions_) {
-        positions_ = positions;
-        edited_ = true;
-    }
-    showPositions(cursor);
-}
-
-void MaskEdit::typeText(const QString &text)
-{
-    if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c == timeSeparator || isDigit(c); }))
+    if (!cursor)
         return;
-    QString positions = positions_;
-    int cursor = cursorPosition();
-    if (hasSelectedText()) {
-        cursor = selectionStart();
-        positions = blanked(positions, cursor, selectionLength());
-    }
-    for (QChar c : text) {
-        if (c == timeSeparator) {
-            cursor = qMax(cursor, separatorIndex + 1);
-        } else if (isDigit(c)) {
-            if (cursor == separatorIndex)
-                ++cursor;
-            if (cursor >= fieldLength)
-                break;
-            positions[cursor++] = c;
-            if (cursor == separatorIndex)
-                ++cursor;
-        }
-    }
-    changeTo(positions, cursor);
+    shown_->setText(mask_.shown());
+    shown_->setCursorPosition(*cursor);
 }
 
-void MaskEdit::pasteText(const QString &text)
+// An edit applies over the selection, or at the cursor.
+TimeMask::Place MaskEdit::place() const
 {
-    const QRegularExpressionMatch time = wholeTime().match(text);
-    if (time.hasMatch())
-        return changeTo(laidOut(time.captured(1) + timeSeparator + time.captured(2)), fieldLength);
-    typeText(text);
+    if (shown_->hasSelectedText())
+        return {shown_->selectionStart(), shown_->selectionLength()};
+    return {shown_->cursorPosition()};
 }
 
-void MaskEdit::blankSelection()
+// Left and Right end a selection at its edge, as in any line edit; Shift
+// selects. A cursor never stops on the separator.
+void MaskEdit::moveCursor(int key, bool mark)
 {
-    const int start = selectionStart();
-    changeTo(blanked(positions_, start, selectionLength()), start);
-}
-
-void MaskEdit::eraseBackward()
-{
-    if (hasSelectedText())
-        return blankSelection();
-    int cursor = cursorPosition();
-    if (cursor == 0)
-        return;
-    if (--cursor == separatorIndex)
-        --cursor;
-    changeTo(blanked(positions_, cursor, 1), cursor);
-}
-
-void MaskEdit::eraseForward()
-{
-    if (hasSelectedText())
-        return blankSelection();
-    int cursor = cursorPosition();
-    if (cursor == separatorIndex)
-        ++cursor;
-    if (cursor >= fieldLength)
-        return;
-    changeTo(blanked(positions_, cursor, 1), cursor);
-}
-
-void MaskEdit::stepCursor(QKeyEvent *event)
-{
-    const int from = cursorPosition();
-    QLineEdit::keyPressEvent(event);
-    if (!hasSelectedText() && cursorPosition() == separatorIndex)
-        setCursorPosition(from < separatorIndex ? separatorIndex + 1 : separatorIndex - 1);
-}
-
-void MaskEdit::restoreBeforeEdit()
-{
-    positions_ = beforeEdit_;
-    edited_ = false;
-    showPositions(cursorPosition());
-}
-
-void MaskEdit::acceptEdit()
-{
-    edited_ = false;
-    beforeEdit_ = positions_;
-}
-
-void MaskEdit::refuse()
-{
-    refusalDue_ = false;
-    awaitingPress_ = false;
-    if (!hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    setCursorPosition(firstGap());
-    sound_.MessageBeep(0);
-    errors_.show(programTitle(), errorText(refusalMessage));
-}
-
-// Taking the focus back inside its own hand-over would nest two focus
-// changes: the refusal waits until this one is over. A click delivers its
-// press right after the hand-over: that press and its release must not reach
-// the widget clicked.
-void MaskEdit::scheduleRefusal(Qt::FocusReason reason)
-{
-    refusalDue_ = true;
-    if (reason == Qt::MouseFocusReason) {
-        awaitingPress_ = true;
-        qApp->installEventFilter(this);
-    }
-    QMetaObject::invokeMethod(this, &MaskEdit::refuseIfStillDue, Qt::QueuedConnection);
-}
-
-void MaskEdit::refuseIfStillDue()
-{
-    if (refusalDue_ && editIncomplete())
-        refuse();
-    refusalDue_ = awaitingPress_ = false;
+    const int from = shown_->cursorPosition();
+    if (shown_->hasSelectedText() && !mark && (key == Qt::Key_Left || key == Qt::Key_Right))
+        return shown_->setCursorPosition(key == Qt::Key_Left ? shown_->selectionStart() : shown_->selectionEnd());
+    if (key == Qt::Key_Left)
+        shown_->cursorBackward(mark);
+    else if (key == Qt::Key_Right)
+        shown_->cursorForward(mark);
+    else if (key == Qt::Key_Home)
+        shown_->home(mark);
+    else
+        shown_->end(mark);
+    if (!shown_->hasSelectedText())
+        shown_->setCursorPosition(TimeMask::stepped(from, shown_->cursorPosition()));
 }
 
 bool MaskEdit::event(QEvent *event)
 {
-    // While an edit can be undone, Escape belongs to the field, not to a shortcut.
-    if (event->type() == QEvent::ShortcutOverride && edited_
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        event->accept();
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // While an edit can be undone, Escape belongs to the field, not to a shortcut.
+        if (mask_.isEdited() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        mouse(static_cast<QMouseEvent *>(event));
         return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        drag(static_cast<QDropEvent *>(event));
+        return true;
+    case QEvent::FocusIn:
+        // The line edit starts its cursor (and, on Tab, selects all).
+        QCoreApplication::sendEvent(shown_, event);
+        break;
+    case QEvent::FocusOut:
+        refusal_->focusGone(static_cast<QFocusEvent *>(event)->reason());
+        QCoreApplication::sendEvent(shown_, event);
+        break;
+    default:
+        break;
     }
-    return QLineEdit::event(event);
+    return QWidget::event(event);
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (editIncomplete())
-            return refuse();
-        return QLineEdit::keyPressEvent(event);
-    }
-    if (key == Qt::Key_Escape) {
-        if (!edited_)
+        if (!refusal_->refuse())
+            event->ignore(); // for the window
+    } else if (key == Qt::Key_Escape) {
+        if (!mask_.isEdited())
             return event->ignore();
-        return restoreBeforeEdit();
+        mask_.restore();
+        display(shown_->cursorPosition());
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        shown_->selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        shown_->copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        if (shown_->hasSelectedText()) {
+            shown_->copy();
+            display(mask_.eraseForward(place()));
+        }
+    } else if (event->matches(QKeySequence::Paste)) {
+        display(mask_.paste(QGuiApplication::clipboard()->text(), place()));
+    } else if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // Taken, and nothing done: Escape is the field's undo.
+    } else if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        display(key == Qt::Key_Backspace ? mask_.eraseBackward(place()) : mask_.eraseForward(place()));
+    } else if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End) {
+        moveCursor(key, event->modifiers() & Qt::ShiftModifier);
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()
+               && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        display(mask_.type(event->text(), place()));
+    } else {
+        event->ignore();
     }
-    if (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::Copy))
-        return QLineEdit::keyPressEvent(event);
-    if (event->matches(QKeySequence::Cut)) {
-        copy();
-        return blankSelection();
-    }
-    if (event->matches(QKeySequence::Paste))
-        return pasteText(QGuiApplication::clipboard()->text());
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-        return;
-    switch (key) {
-    case Qt::Key_Backspace:
-        return eraseBackward();
-    case Qt::Key_Delete:
-        return eraseForward();
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return stepCursor(event);
-    default:
-        break;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return typeText(text);
-    event->ignore();
-}
-
-void MaskEdit::mouseReleaseEvent(QMouseEvent *event)
-{
-    // The middle button pastes the X selection where its press put the cursor.
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-        deselect();
-        pasteText(clipboard->text(QClipboard::Selection));
-        return event->accept();
-    }
-    QLineEdit::mouseReleaseEvent(event);
 }
 
 void MaskEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    typeText(event->commitString());
+    display(mask_.type(event->commitString(), place()));
     event->accept();
 }
 
-// A drop is a copy: the field may keep only part of the text, so the source
-// must not lose it.
-bool MaskEdit::droppable(const QDropEvent &event)
+// The line edit places the cursor and selects; the middle button's release
+// pastes the X selection where its press put the cursor.
+void MaskEdit::mouse(QMouseEvent *event)
 {
-    return event.mimeData()->hasText() && (event.possibleActions() & Qt::CopyAction);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::MiddleButton
+        && clipboard->supportsSelection()) {
+        shown_->deselect();
+        return display(mask_.paste(clipboard->text(QClipboard::Selection), place()));
+    }
+    QMouseEvent handed(event->type(), shown_->mapFrom(this, event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    handed.setTimestamp(event->timestamp());
+    QCoreApplication::sendEvent(shown_, &handed);
 }
 
-void MaskEdit::placeCursorAt(QPoint point)
+// A drop is a paste where it lands, and a copy: the field may keep only part
+// of the text, so the source must not lose it.
+void MaskEdit::drag(QDropEvent *event)
 {
-    deselect();
-    setCursorPosition(cursorPositionAt(point));
-}
-
-void MaskEdit::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!droppable(*event))
+    if (!event->mimeData()->hasText() || !(event->possibleActions() & Qt::CopyAction))
         return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
-}
-
-void MaskEdit::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (!droppable(*event))
-        return event->ignore();
-    placeCursorAt(event->position().toPoint());
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void MaskEdit::dropEvent(QDropEvent *event)
-{
-    if (!droppable(*event))
-        return event->ignore();
+    if (event->type() == QEvent::DragEnter)
+        return;
     // The field must have the focus for an incomplete drop to be refused on leaving.
-    if (!hasFocus())
+    if (event->type() == QEvent::Drop && !hasFocus())
         setFocus(Qt::OtherFocusReason);
-    placeCursorAt(event->position().toPoint());
-    pasteText(event->mimeData()->text());
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    shown_->deselect();
+    shown_->setCursorPosition(shown_->cursorPositionAt(shown_->mapFrom(this, event->position()).toPoint()));
+    if (event->type() == QEvent::Drop)
+        display(mask_.paste(event->mimeData()->text(), place()));
 }
 
 bool MaskEdit::focusNextPrevChild(bool next)
 {
     // Tab and Backtab come here before the focus moves; hiding or disabling
     // the field comes here too, and that must let the focus go.
-    if (hasFocus() && isVisible() && isEnabled() && editIncomplete()) {
-        refuse();
+    if (hasFocus() && refusal_->refuse())
         return true;
-    }
-    return QLineEdit::focusNextPrevChild(next);
+    return QWidget::focusNextPrevChild(next);
 }
 
-void MaskEdit::focusOutEvent(QFocusEvent *event)
+void MaskEdit::resizeEvent(QResizeEvent *event)
 {
-    if (leaves(event->reason())) {
-        if (editIncomplete() && isVisible() && isEnabled())
-            scheduleRefusal(event->reason());
-        else
-            acceptEdit();
-    }
-    QLineEdit::focusOutEvent(event);
+    shown_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
-
-void MaskEdit::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The standard menu would edit the shown text behind the positions.
-    event->accept();
-}
-
-bool MaskEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    bool swallow = false;
-    if (watched->isWidgetType()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            swallow = refusePress(watched);
-            break;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            swallow = swallowRestOfClick(watched, *static_cast<QMouseEvent *>(event));
-            break;
-        default:
-            break;
-        }
-    }
-    if (!awaitingPress_ && !swallowed_)
-        stopWatchingMouse();
-    return swallow;
-}
-
-// The press that took the focus away is refused in the field and kept from
-// the widget it was meant for.
-bool MaskEdit::refusePress(QObject *pressed)
-{
-    if (!awaitingPress_) {
-        swallowed_ = nullptr;
-        return false;
-    }
-    swallowed_ = pressed;
-    refuse();
-    return true;
-}
-
-// The moves and the release of a swallowed press go with it, until every
-// button is up.
-bool MaskEdit::swallowRestOfClick(QObject *watched, const QMouseEvent &event)
-{
-    if (watched != swallowed_)
-        return false;
-    if (event.buttons() == Qt::NoButton)
-        swallowed_ = nullptr;
-    return true;
-}
-
-void MaskEdit::stopWatchingMouse() { qApp->removeEventFilter(this); }
