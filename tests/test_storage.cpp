@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -177,6 +178,13 @@ public:
         QDir().mkpath(folder_);
         mounted_ = RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), image_, QStringLiteral("1024")}, why_)
             && RunTool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder_}, why_);
+        // fusefat ends with status 0 even where it could not mount.
+        constexpr long fuseMagic = 0x65735546;
+        struct statfs fs {};
+        if (mounted_ && (::statfs(QFile::encodeName(folder_).constData(), &fs) != 0 || fs.f_type != fuseMagic)) {
+            mounted_ = false;
+            why_ = QStringLiteral("fusefat could not mount the image here (%1)").arg(why_.section(QLatin1Char('\n'), -1));
+        }
         if (mounted_)
             why_.clear();
     }
