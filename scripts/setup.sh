@@ -6,8 +6,8 @@
 #        headers, the fonts and the sound theme;
 # package  run's, and what `cpack -G DEB` uses: dpkg-dev and file;
 # test   package's, and what the tests use: Xvfb, the window managers and
-#        compositors, xdotool, ImageMagick, libfaketime, the validators and
-#        the package checker;
+#        compositors, xdotool, ImageMagick, libfaketime, the validators, the
+#        package checker, and the ACL tools and a FUSE vfat for the file's tests;
 # bench  test's, and what the measurements add: valgrind, the X11 and
 #        XDamage headers;
 # fuzz   run's, and clang with its libFuzzer run-time.
@@ -26,6 +26,7 @@ test_pkgs=(
   openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
   kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin
+  acl dosfstools fusefat
 )
 package_pkgs=(dpkg-dev file)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)

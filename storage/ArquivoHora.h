@@ -8,15 +8,20 @@
 // The departure-time file: one line, at most 10 characters, CR LF, one byte
 // per character (Latin-1). Every failed step throws EInOutError. Only regular
 // files are read or written: a pipe, socket, device or folder at the path, or
-// where its links lead, is refused without being opened for use.
+// where its links lead, is refused without being opened for use. A save holds
+// the file's lock (flock) exclusively, a read shared, so that a read never
+// sees half a save; a lock another program keeps for over a second fails the
+// step ("em uso por outro programa").
 
 // ponto/arqtxt.doc in the user's home: HOME when it is an absolute path,
 // otherwise the home the password database gives. Empty when neither has one.
 FilePath departureFilePath();
 
-// Replaces the file with the text cut to 10 characters, writing only what the
-// user could open for writing; a failure leaves the previous file as it was.
-// The folder must exist.
+// Writes the text cut to 10 characters over the file where it lies, or into
+// a new file, as an open for writing by this user would allow; a file with no
+// write bit is refused even to root. The file keeps its inode, owner, mode,
+// links, access list and extended attributes. A failure leaves the previous
+// line. The folder must exist.
 void GravarHora(const FilePath &path, const QString &text);
 
 // Reads the first line (up to 10 characters) and hands it over while the file

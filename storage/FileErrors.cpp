@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,16 +23,45 @@ bool isFolder(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Where the path's symbolic links lead, to name that entry: the path itself
+// when it is no link. Only read, never opened.
+QByteArray linkEnd(const QByteArray &path)
+{
+    QByteArray end = path;
+    struct stat st {};
+    // As many links in a row as the system itself follows.
+    for (int links = 0; links < 40 && ::lstat(end.constData(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(end.constData(), target, sizeof target);
+        if (length <= 0 || size_t(length) == sizeof target)
+            break;
+        const QByteArray next(target, int(length));
+        end = next.startsWith('/') ? next : folderOf(end) + '/' + next;
+    }
+    if (end == path)
+        return path;
+    // Named as the folder really is, without the link's "..".
+    if (char *real = ::realpath(folderOf(end).constData(), nullptr)) {
+        const QByteArray folder(real);
+        std::free(real);
+        end = (folder == "/" ? QByteArray() : folder) + '/' + end.mid(end.lastIndexOf('/') + 1);
+    }
+    return end;
+}
+
 QString cause(int code, const QByteArray &path)
 {
     if (path.isEmpty() && code == ENOENT)
         return QStringLiteral("pasta pessoal do usuário não encontrada");
     const QString file = shown(path);
     switch (code) {
-    case ENOENT:
-        if (!isFolder(folderOf(path)))
-            return QStringLiteral("pasta %1 não encontrada").arg(shown(folderOf(path)));
-        return QStringLiteral("arquivo %1 não encontrado").arg(file);
+    case ENOENT: {
+        // A link to nothing: what is missing is where it points.
+        const QByteArray missing = linkEnd(path);
+        if (!isFolder(folderOf(missing)))
+            return QStringLiteral("pasta %1 não encontrada").arg(shown(folderOf(missing)));
+        return QStringLiteral("arquivo %1 não encontrado").arg(shown(missing));
+    }
     case ENOTDIR:
         return QStringLiteral("pasta %1 não encontrada: parte do caminho não é uma pasta").arg(shown(folderOf(path)));
     case EISDIR:
@@ -53,6 +85,8 @@ QString cause(int code, const QByteArray &path)
         return QStringLiteral("links simbólicos demais no caminho %1").arg(file);
     case EINVAL:
         return QStringLiteral("operação inválida sobre o arquivo %1").arg(file);
+    case EWOULDBLOCK:
+        return QStringLiteral("arquivo %1 em uso por outro programa").arg(file);
     default: // the code in front of the message still tells which
         return QStringLiteral("falha do sistema no arquivo %1").arg(file);
     }
@@ -111,15 +145,16 @@ void raiseReadOnlyFile(const QByteArray &path)
     throw EInOutError(EACCES, withCode(EACCES, QStringLiteral("arquivo %1 somente leitura").arg(shown(path))));
 }
 
-void raiseNotRegularFile(const QByteArray &entry, unsigned mode, const QByteArray &reachedFrom)
+void raiseNotRegularFile(const QByteArray &path, unsigned mode)
 {
+    const QByteArray entry = linkEnd(path);
     // A folder keeps the plain message it always had when it is the path itself.
-    if (S_ISDIR(mode) && reachedFrom.isEmpty())
-        raiseFileError(EISDIR, entry);
+    if (S_ISDIR(mode) && entry == path)
+        raiseFileError(EISDIR, path);
     const int code = S_ISDIR(mode) ? EISDIR : EINVAL;
     QString text = QStringLiteral("%1 é %2, não um arquivo comum").arg(shown(entry), kindOf(mode));
-    if (!reachedFrom.isEmpty())
-        text += QStringLiteral(" (apontado pelo link %1)").arg(shown(reachedFrom));
+    if (entry != path)
+        text += QStringLiteral(" (apontado pelo link %1)").arg(shown(path));
     throw EInOutError(code, withCode(code, text));
 }
 

@@ -9,7 +9,8 @@
 #include <QString>
 
 // "Erro de E/S <code>: <cause naming path>". A missing file and a missing
-// folder both come as ENOENT; the folder is looked at to tell them apart.
+// folder both come as ENOENT; the folder is looked at to tell them apart, and
+// a link to nothing is named by where it points.
 QString fileErrorMessage(int code, const QByteArray &path);
 
 [[noreturn]] void raiseFileError(int code, const QByteArray &path);
@@ -21,10 +22,10 @@ void checkFileStep(bool ok, const QByteArray &path);
 // refused as such for every user, root included.
 [[noreturn]] void raiseReadOnlyFile(const QByteArray &path);
 
-// `entry` is there but is no regular file (a pipe, a socket, a device, a
-// folder); `mode` is its st_mode. `reachedFrom` is the link that led to it,
-// empty when `entry` is the path itself.
-[[noreturn]] void raiseNotRegularFile(const QByteArray &entry, unsigned mode, const QByteArray &reachedFrom = {});
+// What `path` leads to is no regular file (a pipe, a socket, a device, a
+// folder); `mode` is its st_mode. Reached through links, the message names
+// both the entry and the link.
+[[noreturn]] void raiseNotRegularFile(const QByteArray &path, unsigned mode);
 
 // A step on the folder itself failed (creating a file in it, opening it).
 [[noreturn]] void raiseFolderError(int code, const QByteArray &folder);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,7 +19,10 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -100,9 +105,109 @@ void LimitFileSize(rlim_t bytes)
 
 enum class Before { NoFolder, NoFile, FolderAtPath, ReadOnlyFile };
 
+// Runs a tool the test needs; its output, or why it could not run.
+bool RunTool(const QString &program, const QStringList &args, QString &out)
+{
+    const QString found = QStandardPaths::findExecutable(program).isEmpty()
+        ? QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+        : QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+        out = program + QStringLiteral(" is not installed");
+        return false;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(found, args);
+    const bool done = process.waitForFinished(20000);
+    out = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// What a save written over the file must leave as the user set it.
+enum class Kept { Inode, AccessList, Attribute };
+
+// Sets `kept` on the file; empty, or why this file system cannot hold it.
+QString Mark(Kept kept, const QString &path)
+{
+    QString out;
+    switch (kept) {
+    case Kept::Inode:
+        return {};
+    case Kept::AccessList: // package acl
+        return RunTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:65534:rw,g:65534:r"), path}, out)
+            ? QString()
+            : out;
+    case Kept::Attribute:
+        if (::setxattr(QFile::encodeName(path).constData(), "user.ponto", "marca", 5, 0) != 0)
+            return QStringLiteral("no user extended attributes here (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        return {};
+    }
+    return QStringLiteral("unknown mark");
+}
+
+QByteArray MarkOf(Kept kept, const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    switch (kept) {
+    case Kept::Inode: {
+        struct stat st {};
+        ::stat(bytes.constData(), &st);
+        return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
+    }
+    case Kept::AccessList: {
+        QString out;
+        RunTool(QStringLiteral("getfacl"), {QStringLiteral("--omit-header"), QStringLiteral("--numeric"), QStringLiteral("--absolute-names"), path}, out);
+        return out.toUtf8();
+    }
+    case Kept::Attribute: {
+        char value[64];
+        const ssize_t length = ::getxattr(bytes.constData(), "user.ponto", value, sizeof value);
+        return length < 0 ? QByteArray("<none>") : QByteArray(value, int(length));
+    }
+    }
+    return {};
+}
+
+// A vfat image (package dosfstools) mounted through FUSE (package fusefat): a
+// file system where chmod and chown fail. whyNot() says why it is not there.
+class VfatMount {
+public:
+    explicit VfatMount(const QString &under)
+        : image_(under + QStringLiteral("/fat.img")), folder_(under + QStringLiteral("/fat"))
+    {
+        QDir().mkpath(folder_);
+        mounted_ = RunTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-C"), image_, QStringLiteral("1024")}, why_)
+            && RunTool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image_, folder_}, why_);
+        // fusefat ends with status 0 even where it could not mount.
+        constexpr long fuseMagic = 0x65735546;
+        struct statfs fs {};
+        if (mounted_ && (::statfs(QFile::encodeName(folder_).constData(), &fs) != 0 || fs.f_type != fuseMagic)) {
+            mounted_ = false;
+            why_ = QStringLiteral("fusefat could not mount the image here (%1)").arg(why_.section(QLatin1Char('\n'), -1));
+        }
+        if (mounted_)
+            why_.clear();
+    }
+    ~VfatMount()
+    {
+        QString out;
+        if (mounted_)
+            RunTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), folder_}, out);
+    }
+    QString whyNot() const { return why_; }
+    QString folder() const { return folder_; }
+
+private:
+    QString image_;
+    QString folder_;
+    QString why_;
+    bool mounted_ = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Kept)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 class TestStorage : public QObject {
@@ -285,6 +390,50 @@ private slots:
         QCOMPARE(QFile::permissions(real), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 
+    // Written over itself, the file keeps what a new file would not have.
+    void keepsWhatTheFileHas_data()
+    {
+        QTest::addColumn<Kept>("kept");
+        QTest::newRow("the same inode") << Kept::Inode;
+        QTest::newRow("access list (ACL)") << Kept::AccessList;
+        QTest::newRow("extended attribute") << Kept::Attribute;
+    }
+    void keepsWhatTheFileHas()
+    {
+        QFETCH(Kept, kept);
+        WriteBytes(file_, "17:30\r\n");
+        const QString why = Mark(kept, file_);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QByteArray before = MarkOf(kept, file_);
+
+        GravarHora(file_, QStringLiteral("18:00"));
+        QCOMPARE(ReadBytes(file_), QByteArray("18:00\r\n"));
+        QCOMPARE(MarkOf(kept, file_), before);
+    }
+
+    // On a file system that has no modes (vfat) a save still creates the
+    // file, writes over it and is read back.
+    void savesWhereModesCannotBeSet()
+    {
+        const VfatMount vfat(root_.path());
+        if (!vfat.whyNot().isEmpty())
+            QSKIP(qPrintable(vfat.whyNot()));
+        const QString file = vfat.folder() + QStringLiteral("/arqtxt.doc");
+
+        const auto save = [&](const char *text) {
+            const auto error = Failure([&] { GravarHora(file, QString::fromLatin1(text)); });
+            return error ? error->message() : QString();
+        };
+        QCOMPARE(save("a longer line"), QString());
+        QVERIFY2(::chmod(QFile::encodeName(file).constData(), 0600) != 0, "this mount lets modes be set");
+        QCOMPARE(save("18:00"), QString());
+        QCOMPARE(ReadBytes(file), QByteArray("18:00\r\n"));
+        QString handed;
+        LerHora(file, [&](const QString &text) { handed = text; });
+        QCOMPARE(handed, QStringLiteral("18:00"));
+    }
+
     void failsLeavingAllAsItWas_data()
     {
         QTest::addColumn<Before>("before");
@@ -341,14 +490,24 @@ private slots:
         QVERIFY(!OpenUnder(root_.path()));
     }
 
+    // A size limit below the line stands for a full disk: the save fails
+    // before a byte changes, whether the limit's signal is ignored or left to
+    // end the program, and the saved time is still what a read returns.
+    void fullDiskKeepsPreviousTime_data()
+    {
+        QTest::addColumn<bool>("signalIgnored");
+        QTest::newRow("signal ignored") << true;
+        QTest::newRow("signal as it is") << false;
+    }
     void fullDiskKeepsPreviousTime()
     {
+        QFETCH(bool, signalIgnored);
         WriteBytes(file_, "17:30\r\n");
         const auto previous = Snapshot(root_.path());
         const QString expected = QStringLiteral("Erro de E/S 27: arquivo %1 excede o tamanho máximo permitido").arg(file_);
 
         const int status = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
             LimitFileSize(3);
             try {
                 GravarHora(file_, QStringLiteral("18:00"));
@@ -361,30 +520,13 @@ private slots:
             }
             return 1;
         });
-        QVERIFY(WIFEXITED(status));
+        QVERIFY2(WIFEXITED(status), "the save was ended by a signal");
         QCOMPARE(WEXITSTATUS(status), 0); // 1 no error, 2 wrong code, 3 wrong message, 4 other exception
         QCOMPARE(Snapshot(root_.path()), previous);
-    }
-
-    // A write killed halfway: the saved time survives, is what a read
-    // returns, and the next write leaves nothing of it behind.
-    void crashLeavesPreviousTime()
-    {
-        WriteBytes(file_, "17:30\r\n");
-        const int status = InChild([&] {
-            std::signal(SIGXFSZ, SIG_DFL);
-            LimitFileSize(3);
-            GravarHora(file_, QStringLiteral("18:00"));
-            return 0;
-        });
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), SIGXFSZ);
-        QCOMPARE(ReadBytes(file_), QByteArray("17:30\r\n"));
 
         QString handed;
         LerHora(file_, [&](const QString &text) { handed = text; });
         QCOMPARE(handed, QStringLiteral("17:30"));
-
         GravarHora(file_, QStringLiteral("18:00"));
         QCOMPARE(ReadBytes(file_), QByteArray("18:00\r\n"));
         const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -437,23 +579,132 @@ private slots:
         QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
     }
 
-    // Copies a crashed save left under the copies' names are cleared by the
-    // next save; the copy of a save still running elsewhere (it holds its
-    // lock), or a name with another link, is not.
-    void staleCopies_data()
+    // Another program's save or read (its lock) is waited for a moment; a
+    // program that keeps the file locked makes the step fail as a file held
+    // open would, without freezing the window or changing the file.
+    void otherProgramsLock_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<int>("held"); // LOCK_SH: another program reads, LOCK_EX: it writes
+        QTest::addColumn<int>("releasedAfter"); // ms, -1: kept to the end
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("save, another reads on") << true << LOCK_SH << -1 << false;
+        QTest::newRow("save, another saves on") << true << LOCK_EX << -1 << false;
+        QTest::newRow("read, another saves on") << false << LOCK_EX << -1 << false;
+        QTest::newRow("read, another reads on") << false << LOCK_SH << -1 << true;
+        QTest::newRow("save, another's read ends") << true << LOCK_SH << 200 << true;
+        QTest::newRow("read, another's save ends") << false << LOCK_EX << 200 << true;
+    }
+    void otherProgramsLock()
+    {
+        QFETCH(bool, writing);
+        QFETCH(int, held);
+        QFETCH(int, releasedAfter);
+        QFETCH(bool, succeeds);
+        WriteBytes(file_, "17:30\r\n");
+        QFile holder(file_);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QVERIFY(::flock(holder.handle(), held | LOCK_NB) == 0);
+        std::thread release;
+        if (releasedAfter >= 0)
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(releasedAfter));
+                ::flock(holder.handle(), LOCK_UN);
+            });
+        const auto joinRelease = qScopeGuard([&] {
+            if (release.joinable())
+                release.join();
+        });
+
+        QString handed = QStringLiteral("<none>");
+        const auto error = Failure([&] {
+            if (writing)
+                GravarHora(file_, QStringLiteral("18:00"));
+            else
+                LerHora(file_, [&](const QString &text) { handed = text; });
+        });
+        if (succeeds) {
+            QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+            QCOMPARE(ReadBytes(file_), writing ? QByteArray("18:00\r\n") : QByteArray("17:30\r\n"));
+            if (!writing)
+                QCOMPARE(handed, QStringLiteral("17:30"));
+            return;
+        }
+        QVERIFY2(error, "the step did not wait for the lock");
+        QCOMPARE(error->errorCode, EWOULDBLOCK);
+        QCOMPARE(error->message(), QStringLiteral("Erro de E/S 11: arquivo %1 em uso por outro programa").arg(file_));
+        QCOMPARE(ReadBytes(file_), QByteArray("17:30\r\n"));
+        QCOMPARE(handed, QStringLiteral("<none>"));
+    }
+
+    // Reads racing saves in other processes get the line before a save or
+    // after it, never part of each. Several of each run at once so that
+    // their steps meet often; a reader's exit status counts what it saw.
+    void readNeverSeesHalfASave()
+    {
+        constexpr int processes = 6;
+        constexpr int reads = 100000;
+        WriteBytes(file_, "11:11\r\n");
+        std::fflush(nullptr);
+        QList<pid_t> writers;
+        for (int w = 0; w < processes; ++w) {
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                for (bool odd = w % 2;; odd = !odd) {
+                    try {
+                        GravarHora(file_, odd ? QStringLiteral("11:11") : QStringLiteral("22:22"));
+                    } catch (const EInOutError &) {
+                        ::_exit(1);
+                    }
+                }
+            }
+            writers << writer;
+        }
+        QList<pid_t> readers;
+        for (int r = 0; r < processes; ++r) {
+            const pid_t reader = ::fork();
+            if (reader == 0) {
+                int mixed = 0;
+                for (int i = 0; i < reads; ++i)
+                    LerHora(file_, [&](const QString &text) {
+                        mixed += text != QLatin1String("11:11") && text != QLatin1String("22:22");
+                    });
+                ::_exit(std::min(mixed, 100));
+            }
+            readers << reader;
+        }
+        int mixed = 0;
+        for (const pid_t reader : readers) {
+            int status = 0;
+            ::waitpid(reader, &status, 0);
+            mixed += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+        }
+        int stopped = 0;
+        for (const pid_t writer : writers) {
+            ::kill(writer, SIGKILL);
+            int status = 0;
+            ::waitpid(writer, &status, 0);
+            stopped += !WIFSIGNALED(status);
+        }
+        QCOMPARE(stopped, 0); // a writer that stopped on an error
+        QCOMPARE(mixed, 0); // lines made of two saves (1000: a reader that failed)
+    }
+
+    // Files beside it under the names older saves gave their copies are no
+    // business of a save, whether a crash left them, something holds them
+    // locked, or they are another name of some file.
+    void copiesOfOlderSavesLeftAlone_data()
     {
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("linked");
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("left by a crash") << false << false << true;
-        QTest::newRow("save running elsewhere") << true << false << false;
-        QTest::newRow("another name of a file") << false << true << false;
+        QTest::newRow("left by a crash") << false << false;
+        QTest::newRow("locked") << true << false;
+        QTest::newRow("another name of a file") << false << true;
     }
-    void staleCopies()
+    void copiesOfOlderSavesLeftAlone()
     {
         QFETCH(bool, locked);
         QFETCH(bool, linked);
-        QFETCH(bool, removed);
         WriteBytes(file_, "17:30\r\n");
         const QString copy = folder_ + QStringLiteral("/.arqtxt.doc.k3x9q0zz.tmp");
         const QString other = root_.filePath(QStringLiteral("other.doc"));
@@ -470,7 +721,7 @@ private slots:
 
         GravarHora(file_, QStringLiteral("18:00"));
         QCOMPARE(ReadBytes(file_), QByteArray("18:00\r\n"));
-        QCOMPARE(!QFileInfo::exists(copy), removed);
+        QCOMPARE(ReadBytes(copy), linked ? QByteArray("kept\n") : QByteArray("18:"));
         if (linked)
             QCOMPARE(ReadBytes(other), QByteArray("kept\n"));
     }

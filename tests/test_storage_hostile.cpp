@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Entries planted at the departure-time file's path or at a name a save's
-// copy could take: none may freeze a save or a read, be written through or be
-// replaced. Each step runs in a probe process under a watchdog.
+// Entries planted at the departure-time file's path or at the names older
+// saves gave their copies: none may freeze a save or a read, be written
+// through or be replaced. Each step runs in a probe process under a watchdog.
 #include "StorageProbe.h"
 
 #include <QDir>
@@ -175,8 +175,8 @@ private slots:
         QCOMPARE(storage_probe::snapshot(root_.path()), before);
     }
 
-    // Nothing planted at a copy's name, the fixed one of older saves or one
-    // of the random ones, is used, written through or followed.
+    // Nothing planted at a name older saves gave their copies, the fixed one
+    // or one of the random ones, is used, written through or followed.
     void atACopysName_data()
     {
         QTest::addColumn<Kind>("kind");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Who may save where: the save writes only what this user could open for
-// writing, keeps the file's owner, group, mode and other names, and replaces
-// it whole only where that loses none of them. The save runs as a plain user:
-// under root as nobody, in a probe process, on files root prepared for it.
+// writing, over the file where it lies, keeping its owner, group, mode, inode
+// and other names. The save runs as a plain user: under root as nobody, in a
+// probe process, on files root prepared for it.
 #include "StorageProbe.h"
 
 #include <QDir>
@@ -80,14 +80,14 @@ private slots:
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<bool>("secondName");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("outcome"); // "replaced", "in place", "created" or the message
+        QTest::addColumn<QString>("outcome"); // "in place", "created" or the message
 
         const QString readOnly = QStringLiteral("Erro de E/S 13: arquivo <file> somente leitura");
         const QString denied = QStringLiteral("Erro de E/S 13: acesso negado ao arquivo <file>");
         const QString folderDenied = QStringLiteral("Erro de E/S 13: acesso negado à pasta <folder>");
         const Saver user = Saver::User;
         const Saver root = Saver::Root;
-        QTest::newRow("own file") << user << 0755 << File::Own << 0640 << false << 0 << "replaced";
+        QTest::newRow("own file") << user << 0755 << File::Own << 0640 << false << 0 << "in place";
         QTest::newRow("own file, no write bits") << user << 0755 << File::Own << 0444 << false << EACCES << readOnly;
         QTest::newRow("another's file, not ours to write")
             << user << 0755 << File::Others << 0644 << false << EACCES << denied;
@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("own file with a second name")
             << user << 0755 << File::Own << 0600 << true << 0 << "in place";
         QTest::newRow("no file") << user << 0755 << File::None << 0 << false << 0 << "created";
-        QTest::newRow("root saves the user's file") << root << 0755 << File::Own << 0640 << false << 0 << "replaced";
+        QTest::newRow("root saves the user's file") << root << 0755 << File::Own << 0640 << false << 0 << "in place";
         QTest::newRow("root, no write bits") << root << 0755 << File::Own << 0444 << false << EACCES << readOnly;
         QTest::newRow("root, a second name") << root << 0755 << File::Own << 0600 << true << 0 << "in place";
     }
@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(QDir(folder_).entryList(all).size(), secondName ? 2 : 1); // no copy left behind
     }
 
-    // Rewritten where it lies, the file never holds less than the new line:
-    // a full disk or a size limit fails before a byte changes.
+    // The file never holds less than a whole line: a full disk or a size
+    // limit fails before a byte changes, for every name of the file.
     void inPlaceFailsBeforeChanging()
     {
         QVERIFY(QDir().mkdir(folder_));
