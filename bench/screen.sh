@@ -78,11 +78,12 @@ alarm_ponto() {
     export HOME=$WORK/home-$1
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME"
-    local due file=$HOME/ponto/arqtxt.doc inode
+    local due file=$HOME/ponto/arqtxt.doc
     due=$(departure_after "$PONTO_LEAD_MS")
     zone_for "$due"
     printf '%s\r\n' "$HHMM" >"$file"
-    inode=$(stat -c %i "$file")
+    # Dated long ago: a save, in place, dates it now.
+    touch -d @0 "$file"
     TZ=$ZONE start_ponto >/dev/null
     local rc=0
     if ! soft_wait 15000 has_main_window; then
@@ -92,13 +93,13 @@ alarm_ponto() {
         # The first activation restores the saved time; OK before it would
         # save whatever the field held.
         soft_wait 5000 is_active || log "ponto: window $WID never became active"
-        # OK writes the file anew (a new inode); a click before the widgets
+        # OK writes the file again (dated now); a click before the widgets
         # are there is lost, so it is repeated.
         local tries=0
-        until [ "$(stat -c %i "$file")" != "$inode" ]; do
+        until [ "$(stat -c %Y "$file")" != 0 ]; do
             [ $((tries += 1)) -le 20 ] || break
             click_client "$WID" 263 131 >/dev/null 2>&1
-            soft_wait 300 eval '[ "$(stat -c %i "$file")" != "$inode" ]'
+            soft_wait 300 eval '[ "$(stat -c %Y "$file")" != 0 ]'
         done
         if ! printf '%s\r\n' "$HHMM" | cmp -s - "$file"; then
             log "ponto: OK did not save $HHMM"; rc=1

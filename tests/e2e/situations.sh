@@ -42,21 +42,21 @@ arm_ponto() {
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME"
     printf '%s\r\n' "$DEPARTURE" >"$HOME/ponto/arqtxt.doc"
-    local inode
-    inode=$(stat -c %i "$HOME/ponto/arqtxt.doc")
+    # Dated long ago: a save, in place, dates it now.
+    touch -d @0 "$HOME/ponto/arqtxt.doc"
     DEPART_MS=$(($(now_ms) + lead * 1000))
     start_ponto "@2026-12-22 17:59:$(printf %02d $((60 - lead)))"
     wait_main_window 15
     # Mapped is not yet drawn: a click before the widgets are there is lost.
     wait_for 10 "the main window drawn" window_drawn "$WID"
     click_client "$WID" "$(px 263)" "$(px 131)"
-    # OK writes the file anew: a new inode with the same text.
+    # OK writes the file again: the same text, dated now.
     local i
     for i in $(seq 50); do
-        [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" = "$inode" ] || break
+        [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" = 0 ] || break
         sleep 0.1
     done
-    if [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" = "$inode" ]; then
+    if [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" = 0 ]; then
         client_geometry "$WID"
         fail "the click on OK saved nothing within 5 s (ponto on the CPU $(busy_percent)% of one second; client ${CW}x$CH+$CX+$CY)"
     fi

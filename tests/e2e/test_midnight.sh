@@ -8,7 +8,8 @@ source "$(dirname "$0")/lib.sh"
 start_desktop
 mkdir -p "$HOME/ponto"
 printf '23:00\r\n' >"$HOME/ponto/arqtxt.doc"
-inode_before=$(stat -c %i "$HOME/ponto/arqtxt.doc")
+# Dated long ago: a save, in place, dates it now.
+touch -d @0 "$HOME/ponto/arqtxt.doc"
 
 # The real pace: midnight comes 10 s after the start.
 T0=$(date +%s%N)
@@ -19,8 +20,8 @@ wait_active
 
 # The field shows the restored 23:00; OK alone arms it and saves it again.
 click_client "$WID" 263 131
-saved_again() { saved_is '23:00\r\n' && [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode_before" ]; }
-wait_for 5 "OK to save '23:00' CR LF again (a new file in place)" saved_again
+saved_again() { saved_is '23:00\r\n' && [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" != 0 ]; }
+wait_for 5 "OK to save '23:00' CR LF again (the file dated now)" saved_again
 
 wait_for 8 "the window to go maximised and above before midnight" is_taken_over
 taken_ms=$(since_start_ms)

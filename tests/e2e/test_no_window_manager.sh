@@ -16,8 +16,9 @@ wait_main_window 20
 
 # The restore comes shortly after the first frame; OK then saves it.
 sleep 1.5
-changed() { [ "$(stat -c %i "$HOME/ponto/arqtxt.doc")" != "$inode" ]; }
-inode=$(stat -c %i "$HOME/ponto/arqtxt.doc")
+# Dated long ago: a save, in place, dates it now.
+changed() { [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" != 0 ]; }
+touch -d @0 "$HOME/ponto/arqtxt.doc"
 click_client "$WID" 263 131
 wait_for 5 "OK to write ~/ponto/arqtxt.doc again" changed
 saved_is '17:45\r\n' || fail "OK saved '$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')', not the restored 17:45"
