@@ -7,8 +7,9 @@
 # (still maximised and above). Another user's copy runs beside it, and with
 # no runtime folder at all the program runs and says so in one line.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -192,8 +193,8 @@ stacked_above "$LOGO" "$WID" || fail "xlogo did not go over the window"
 second_start "no window manager"
 wait_for 5 "the window over the other one" stacked_above "$WID" "$LOGO"
 wait_for 5 "the keyboard focus in the window" has_input_focus
-client_geometry "$WID" || fail "xwininfo on window $WID"
-[ "$CW"x"$CH" = 376x194 ] || fail "the window is ${CW}x$CH after a second start, not 376x194"
+read -r _ _ cw ch < <(client_geometry "$WID") || fail "xwininfo on window $WID"
+[ "$cw"x"$ch" = 376x194 ] || fail "the window is ${cw}x$ch after a second start, not 376x194"
 check_quiet
 log "no window manager: raised with the focus, at its own size"
 log "PASS"
