@@ -37,7 +37,8 @@ px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
 
 # arm_ponto <seconds>: a fresh HOME whose saved departure time is 18:00, the
 # program started that many (fake, real-speed) seconds before it, and armed
-# with OK. Sets WID and DEPART_MS (the real time the departure comes).
+# with OK. Sets WID, DEPART_MS (the real time the departure comes) and
+# SAVED_SUM (the file as OK left it).
 arm_ponto() {
     local lead=$(($1 + ARM_SLACK_S))
     export HOME=$WORK/home-$CELL
