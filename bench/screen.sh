@@ -17,6 +17,7 @@ E2E_NAME=bench-screen-$WM
 E2E_WM=$WM
 # The display, window manager and session bus come from the desktop tests.
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$PONTO"
+source "$(dirname "$0")/../tests/e2e/backend_x11.sh"
 
 TIMEOUT_MS=5000
 PONTO_LEAD_MS=2000 # start-up, first activation and OK, with a margin
@@ -58,9 +59,9 @@ end_pid() {
     forget_pid "$1"
 }
 
-# watch <side> <window> <departure>: runs the watcher, appends its figures
+# watch_red <side> <window> <departure>: runs the watcher, appends its figures
 # to $WORK/<side>.samples.
-watch() {
+watch_red() {
     local out
     out=$("$BIN/bench_screen_red" "$2" "$3" "$TIMEOUT_MS" 2>>"$WORK/watch-$1.err")
     local red early damages
@@ -120,7 +121,7 @@ await_departure() {
         return 2
     fi
     if [ "$4" = 1 ]; then
-        watch "$1" "$2" "$3"
+        watch_red "$1" "$2" "$3"
     else
         sleep $(((left + 1500) / 1000))
     fi
@@ -164,7 +165,7 @@ retry() {
 }
 
 T0=$(now_ms)
-start_desktop "$WM" >/dev/null
+backend_start >/dev/null
 log "$WM ready after $(($(now_ms) - T0)) ms"
 : >"$WORK/ponto.samples"
 : >"$WORK/bare.samples"

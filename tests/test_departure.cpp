@@ -192,7 +192,7 @@ private slots:
     void noFolderAtStart()
     {
         Day day;
-        QVERIFY(day.open(std::nullopt, false));
+        QVERIFY(day.open(std::nullopt, false, 1));
         QCOMPARE(day.errors().size(), 1);
         QVERIFY2(day.errors().first().contains(QStringLiteral("pasta")), qPrintable(day.errors().first()));
         QVERIFY(day.errors().first().contains(day.folder));
@@ -210,7 +210,10 @@ private slots:
     void failedSaveArmsAtTheTypedTime()
     {
         Day day;
-        QVERIFY(day.open(std::nullopt, false));
+        // The restore at opening fails the same way: that error is not
+        // the one looked at here.
+        QVERIFY(day.open(std::nullopt, false, 1));
+        QVERIFY(day.errors().first().contains(QStringLiteral("pasta")));
         ShownErrors().shown.clear();
         day.typeAndConfirm(QStringLiteral("1715"));
         QCOMPARE(day.errors().size(), 1);

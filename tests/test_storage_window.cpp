@@ -4,24 +4,19 @@
 // clock and its alarm go on.
 #include "app/Alarm1.h"
 #include "widgets/MaskEdit.h"
-#include "platform/SecondTimer.h"
-#include "support/ManualClock.h"
-#include "support/RecordingSound.h"
-#include "support/TestMain.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -53,14 +48,6 @@ private:
     std::thread thread_;
 };
 
-QStringList errors()
-{
-    QStringList texts;
-    for (const auto &shown : ShownErrors().shown)
-        texts << shown.second;
-    return texts;
-}
-
 } // namespace
 
 class TestStorageWindow : public QObject {
@@ -82,10 +69,10 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        QTemporaryDir home;
-        const QString folder = home.filePath(QStringLiteral("ponto"));
-        const QString file = folder + QStringLiteral("/arqtxt.doc");
-        QVERIFY(QDir().mkpath(folder));
+        Watchdog watchdog;
+        WindowFixture fx;
+        const QString &file = fx.file;
+        QVERIFY(QDir().mkpath(fx.folder));
         if (kind == QLatin1String("fifo"))
             QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
         else if (kind == QLatin1String("device"))
@@ -94,31 +81,24 @@ private slots:
             QVERIFY(QDir().mkdir(file));
         // The error display closes the message with a full stop.
         message.replace(QLatin1String("<file>"), file) += QLatin1Char('.');
-        ShownErrors().shown.clear();
 
-        Watchdog watchdog;
-        ManualClock clock;
-        RecordingSound sound;
-        TovF_Principal w(clock, sound, file);
-        w.Timer1->setEnabled(false);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(errors(), QStringList{message});
+        // The restore at opening refuses the entry: the one error expected.
+        QVERIFY(fx.open(std::nullopt, true, 1));
+        TovF_Principal &w = *fx.w;
+        QTRY_COMPARE(fx.errors(), QStringList{message});
         QCOMPARE(w.Edit1->maskedText(), QStringLiteral("18:00"));
 
         QTest::mouseClick(w.Edit1, Qt::LeftButton);
         QTest::keyClick(w.Edit1, Qt::Key_Home);
         QTest::keyClicks(w.Edit1, QStringLiteral("1730"));
         QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
-        QCOMPARE(errors(), (QStringList{message, message}));
+        QCOMPARE(fx.errors(), (QStringList{message, message}));
         QCOMPARE(w.alarmeLigado(), std::uint8_t(1));
 
-        clock.set(10, 20, 30);
-        w.Timer1Timer();
+        fx.tickAt(10, 20, 30);
         QCOMPARE(w.Relogio->text(), QStringLiteral("10:20:30"));
         QVERIFY(w.Label2->isHidden());
-        clock.set(17, 30, 0, 1);
-        w.Timer1Timer();
+        fx.tickAt(17, 30, 0, 1);
         QVERIFY(!w.Label2->isHidden()); // rings at the time just confirmed
     }
 };

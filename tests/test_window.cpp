@@ -20,14 +20,20 @@ using Call = RecordingSound::Call;
 Q_DECLARE_METATYPE(QList<Call>)
 
 namespace {
-// No departure file here: the error its restore shows is not what these
-// tests look at.
+// No departure file here: its restore shows that the file is not found,
+// the one error these tests expect at opening; it is forgotten once seen, so
+// the tests see only the errors that come after.
 struct Fixture : WindowFixture {
     [[nodiscard]] bool open()
     {
-        const bool active = WindowFixture::open();
+        if (!WindowFixture::open(std::nullopt, true, 1))
+            return false;
+        if (!errors().constFirst().contains(QStringLiteral("arquivo %1 não encontrado").arg(file))) {
+            qWarning("unexpected error at opening: %s", qPrintable(errors().constFirst()));
+            return false;
+        }
         ShownErrors().shown.clear();
-        return active;
+        return true;
     }
     void armAt(const QString &alarmText)
     {

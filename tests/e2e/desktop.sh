@@ -12,28 +12,32 @@ fi
 E2E_WM=$2
 E2E_NAME=desktop_$E2E_WM
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 source "$(dirname "$0")/situations.sh"
 shift 2
 ONLY=" $* "
 
 wanted() { [ "$ONLY" = "  " ] || [[ $ONLY == *" $1 "* ]]; }
 
-# frame_inside <wid>: the frame lies wholly on the screen sw x sh. Sets FRAME.
+# frame_inside <wid> <screen width> <screen height>: prints the window's
+# frame as WxH+X+Y, and succeeds when it lies wholly on the screen.
 frame_inside() {
-    frame_extents "$1" && client_geometry "$1" || return 1
-    local fx=$((CX - FL)) fy=$((CY - FT)) fw=$((CW + FL + FR)) fh=$((CH + FT + FB))
-    FRAME=${fw}x$fh+$fx+$fy
-    [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$sw" ] && [ $((fy + fh)) -le "$sh" ]
+    local l r t b x y w h
+    read -r l r t b < <(frame_extents "$1") && read -r x y w h < <(client_geometry "$1") || return 1
+    local fx=$((x - l)) fy=$((y - t)) fw=$((w + l + r)) fh=$((h + t + b))
+    echo "${fw}x$fh+$fx+$fy"
+    [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$2" ] && [ $((fy + fh)) -le "$3" ]
 }
 
-# The button is drawn where sair_rect says: a dark caption on a face unlike
-# the window's background.
+# sair_drawn <client x> <client y> <x> <y> <w> <h>: the button is drawn in
+# that rectangle (sair_rect's) of the window whose client area is at the
+# given point: a dark caption on a face unlike the window's background.
 sair_drawn() {
-    local f=$ARTIFACTS/sair.png bg
-    screenshot "$f" || return 1
-    bg=$(pixel_at "$f" $((CX + $(px 10))) $((CY + $(px 300))))
-    [ "$(count_dark "$f" "$BX" "$BY" "$BW" "$BH" 60)" -ge 10 ] &&
-        [ "$(count_colour "$f" "$BX" "$BY" "$BW" "$BH" "$bg")" -lt $((BW * BH / 2)) ]
+    local f=$ARTIFACTS/sair.png bg bx=$3 by=$4 bw=$5 bh=$6
+    backend_screenshot "$f" || return 1
+    bg=$(pixel_at "$f" $(($1 + $(px 10))) $(($2 + $(px 300))))
+    [ "$(count_dark "$f" "$bx" "$by" "$bw" "$bh" 60)" -ge 10 ] &&
+        [ "$(count_colour "$f" "$bx" "$by" "$bw" "$bh" "$bg")" -lt $((bw * bh / 2)) ]
 }
 
 # A screen of its own, of another size and perhaps scale: at start the whole
@@ -49,26 +53,28 @@ small_screen() {
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$XDG_CONFIG_HOME"
     unset DBUS_SESSION_BUS_ADDRESS
-    start_desktop "$E2E_WM" "$size"
-    sw=${size%x*} sh=${size#*x}
+    backend_start "$size"
+    local sw=${size%x*} sh=${size#*x}
     arm_ponto 4
     wait_for 5 "frame extents on the main window" frame_extents "$WID"
     # The window manager may still be settling it: give it a moment.
-    local i
+    local i frame
     for i in $(seq 10); do
-        frame_inside "$WID" && break
+        frame=$(frame_inside "$WID" "$sw" "$sh") && break
         sleep 0.2
     done
-    frame_inside "$WID" || fail "at start the frame $FRAME is not inside the $size screen"
+    frame=$(frame_inside "$WID" "$sw" "$sh") || fail "at start the frame $frame is not inside the $size screen"
     local wa
     wa=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | cut -d, -f1-4 | tr -d ' ')
-    note "frame $FRAME, work area ${wa:-not set}"
+    note "frame $frame, work area ${wa:-not set}"
     shot start >/dev/null
     expect_takeover
-    sair_rect "$TWID" || fail "no geometry for window $TWID"
-    [ "$BX" -ge 0 ] && [ "$BY" -ge 0 ] && [ $((BX + BW)) -le "$sw" ] && [ $((BY + BH)) -le "$sh" ] ||
-        fail "'Sair' at ${BW}x$BH+$BX+$BY is not wholly on the $size screen"
-    wait_for 3 "'Sair' drawn at ${BW}x$BH+$BX+$BY" sair_drawn
+    local cx cy bx by bw bh
+    read -r cx cy _ _ < <(client_geometry "$TWID") && read -r bx by bw bh < <(sair_rect "$TWID") ||
+        fail "no geometry for window $TWID"
+    [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le "$sw" ] && [ $((by + bh)) -le "$sh" ] ||
+        fail "'Sair' at ${bw}x$bh+$bx+$by is not wholly on the $size screen"
+    wait_for 3 "'Sair' drawn at ${bw}x$bh+$bx+$by" sair_drawn "$cx" "$cy" "$bx" "$by" "$bw" "$bh"
     quit_with_sair
 }
 
@@ -81,7 +87,7 @@ if [ "$E2E_WM" = mutter ]; then
     [ "$SCREEN_LAG_MS" != 0 ] || SCREEN_LAG_MS=2000
 fi
 
-start_desktop "$E2E_WM"
+backend_start
 for s in $SITUATIONS; do
     wanted "$s" && run_cell "$s" "situation_$s"
 done

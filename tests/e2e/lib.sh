@@ -1,10 +1,19 @@
 # SPDX-License-Identifier: MIT
 # Shared helpers for the desktop end-to-end checks: each script sources this
-# with the path of the ponto binary as $1, gets its own X server, window
-# manager, HOME and sound capture, and everything it started is stopped on
-# exit. Needs bash, coreutils, awk, Xvfb, a window manager (openbox unless
-# E2E_WM names another, see start_wm), dbus, xdotool, wmctrl, x11-utils,
-# imagemagick, libfaketime and pv.
+# with the path of the ponto binary as $1, then one backend file
+# (backend_x11.sh, or backend_<compositor>.sh for a Wayland compositor), which
+# starts the desktop and gives the backend_* functions: how the user's clicks
+# and keys reach the screen, how it is photographed, and the few checks that
+# differ from one desktop to another. The script gets its own HOME and sound
+# capture, and everything it started is stopped on exit. Needs bash,
+# coreutils, awk, Xvfb, a window manager (openbox unless E2E_WM names
+# another, see start_wm), dbus, xdotool, wmctrl, x11-utils, imagemagick,
+# libfaketime and pv.
+#
+# Helpers that find something out print it (read -r x y w h < <(client_geometry
+# "$wid")). The steps that wait and fail the test keep its state in a few
+# variables: PONTO_PID, WID (the main window), PONTO_STATUS; situations.sh
+# adds TWID, OTHER, DEPART_MS and SAVED_SUM.
 
 set -u
 
@@ -96,14 +105,37 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-screenshot() { # screenshot <file>
-    /usr/bin/import -display "$DISPLAY" -window root "$1"
+# note <text>: said on a cell's ✔/✘ line (situations.sh).
+note() { log "NOTE: $*"; }
+
+# ---- input and pictures on one X display ---------------------------------
+# The backends send the user's pointer and keys to the display they come
+# from: the X server itself, or the one a nested compositor takes its seat
+# from.
+
+# x_click <display> <x> <y> [pause]: the pointer to a point of the root
+# window, a pause (0.1 s unless told), a click of the first button.
+x_click() { DISPLAY=$1 xdotool mousemove "$2" "$3" sleep "${4:-0.1}" click 1; }
+
+x_move() { DISPLAY=$1 xdotool mousemove "$2" "$3"; }
+
+# x_key <display> <key>...: each key pressed and released, 25 ms apart.
+x_key() {
+    local display=$1
+    shift
+    DISPLAY=$display xdotool key --delay 25 "$@"
 }
+
+# x_type <display> <text>: typed 60 ms a character.
+x_type() { DISPLAY=$1 xdotool type --delay 60 "$2"; }
+
+# x_shot <display> <file>: the whole screen as a PNG.
+x_shot() { /usr/bin/import -display "$1" -window root "$2"; }
 
 fail() {
     local shot=$ARTIFACTS/failure.png
     echo "FAIL [$E2E_NAME]: $*" >&2
-    if [ -n "${DISPLAY:-}" ] && screenshot "$shot" 2>/dev/null; then
+    if [ -n "${DISPLAY:-}" ] && backend_screenshot "$shot" 2>/dev/null; then
         echo "  screenshot: $shot" >&2
     fi
     if [ -n "${DISPLAY:-}" ]; then
@@ -150,13 +182,6 @@ start_bus() {
     track_pid "$!"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
     wait_for 10 "the session bus at $bus" test -S "$bus"
-}
-
-# start_desktop [window manager] [WxH]
-start_desktop() {
-    start_x "${2:-}"
-    start_bus
-    start_wm "${1:-$E2E_WM}"
 }
 
 # start_ponto [fake start time, as libfaketime's FAKETIME, e.g. '@2026-12-22 17:29:50 x10']
@@ -248,11 +273,24 @@ current_desktop() { xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | sed -n 's/.*=
 # A window's desktop; 4294967295 (0xFFFFFFFF) when it shows on every one.
 window_desktop() { xprop -id "$1" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.*= *//p'; }
 
-# on_current_desktop <wid>: shown on the desktop the user looks at.
-on_current_desktop() {
+# ewmh_desktop_problem <wid>: prints why the window is not on the desktop
+# the user looks at, in EWMH desktops; nothing when it is there or on every one.
+ewmh_desktop_problem() {
     local d
     d=$(window_desktop "$1")
-    [ -n "$d" ] && { [ "$d" = 4294967295 ] || [ "$d" = "$(current_desktop)" ]; }
+    [ -n "$d" ] && { [ "$d" = 4294967295 ] || [ "$d" = "$(current_desktop)" ]; } && return 0
+    echo "_NET_WM_DESKTOP $d but _NET_CURRENT_DESKTOP $(current_desktop)"
+}
+
+# ewmh_leave_desktop <wid>: the user goes to desktop 1 by EWMH, and the
+# window stays behind.
+ewmh_leave_desktop() {
+    local d
+    d=$(window_desktop "$1")
+    xdotool set_desktop 1
+    wait_for 5 "desktop 1 to be the current one" eval '[ "$(current_desktop)" = 1 ]'
+    [ "$(window_desktop "$1")" != 1 ] || fail "the window followed to desktop 1 on its own"
+    note "window on desktop $d, user on 1"
 }
 
 # ICCCM WM_STATE: Normal, Iconic or Withdrawn.
@@ -279,28 +317,31 @@ taken_over_window() {
     return 1
 }
 
-# Sets CX CY (client origin on the root window) and CW CH (client size).
+# client_geometry <wid>: prints "x y w h", the client area's origin on the
+# root window and its size; prints nothing and fails without the window.
 client_geometry() {
-    local info
-    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
-    CX=$(awk -F: '/Absolute upper-left X/ {print $2+0}' <<<"$info")
-    CY=$(awk -F: '/Absolute upper-left Y/ {print $2+0}' <<<"$info")
-    CW=$(awk -F: '/^ *Width/ {print $2+0}' <<<"$info")
-    CH=$(awk -F: '/^ *Height/ {print $2+0}' <<<"$info")
-    [ -n "$CX" ] && [ -n "$CY" ] && [ -n "$CW" ] && [ -n "$CH" ]
+    xwininfo -id "$1" 2>/dev/null | awk -F: '
+        /Absolute upper-left X/ { x = $2 + 0; n++ }
+        /Absolute upper-left Y/ { y = $2 + 0; n++ }
+        /^ *Width/ { w = $2 + 0; n++ }
+        /^ *Height/ { h = $2 + 0; n++ }
+        END { if (n < 4) exit 1; print x, y, w, h }'
 }
 
-# Sets FL FR FT FB from _NET_FRAME_EXTENTS (left, right, top, bottom).
+# frame_extents <wid>: prints _NET_FRAME_EXTENTS as "left right top bottom";
+# fails while the window manager has not set them.
 frame_extents() {
     local v
     v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
     [ -n "$v" ] || return 1
-    IFS=, read -r FL FR FT FB <<<"$v"
+    echo "${v//,/ }"
 }
 
 # click_client <wid> <x> <y>: a real pointer click at client coordinates.
 click_client() {
-    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
+    local cx cy
+    read -r cx cy _ _ < <(client_geometry "$1") || return 1
+    backend_click $((cx + $2)) $((cy + $3))
 }
 
 # Count of pixels of one exact colour in a region of a screenshot:
@@ -324,21 +365,23 @@ region_md5() { # region_md5 <png> <x> <y> <w> <h>
     /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
-# The window's regions, from the client origin CX CY (client_geometry).
-panel_red() { count_colour "$1" $((CX + 87)) $((CY + 8)) 177 73 255,0,0; }
-banner_dark() { count_dark "$1" $((CX + 184)) $((CY + 350)) 566 43 10; }
-clock_md5() { region_md5 "$1" $((CX + 87 + 19)) $((CY + 8 + 16)) 134 41; }
+# The window's regions in a screenshot, from the client origin:
+# panel_red <png> <x> <y> and so on.
+panel_red() { count_colour "$1" $(($2 + 87)) $(($3 + 8)) 177 73 255,0,0; }
+banner_dark() { count_dark "$1" $(($2 + 184)) $(($3 + 350)) 566 43 10; }
+clock_md5() { region_md5 "$1" $(($2 + 87 + 19)) $(($3 + 8 + 16)) 134 41; }
 
-# A screenshot of the taken-over window: the clock panel mostly pure red (the
-# digits cover the rest), black banner text, and the "Sair" button drawn at
-# (580, 580): its caption dark, its face not the window's background.
+# takeover_drawn <x> <y>: a screenshot of the taken-over window, its client
+# area at (x, y), shows the clock panel mostly pure red (the digits cover the
+# rest), black banner text, and the "Sair" button drawn at (580, 580): its
+# caption dark, its face not the window's background.
 takeover_drawn() {
-    local f=$ARTIFACTS/poll.png
-    screenshot "$f" || return 1
-    [ "$(panel_red "$f")" -ge 6000 ] &&
-        [ "$(banner_dark "$f")" -ge 500 ] &&
-        [ "$(count_dark "$f" $((CX + 580)) $((CY + 580)) 161 25 60)" -ge 10 ] &&
-        [ "$(count_colour "$f" $((CX + 580)) $((CY + 580)) 161 25 "$(pixel_at "$f" $((CX + 10)) $((CY + 300)))")" -lt 2000 ]
+    local f=$ARTIFACTS/poll.png x=$1 y=$2
+    backend_screenshot "$f" || return 1
+    [ "$(panel_red "$f" "$x" "$y")" -ge 6000 ] &&
+        [ "$(banner_dark "$f" "$x" "$y")" -ge 500 ] &&
+        [ "$(count_dark "$f" $((x + 580)) $((y + 580)) 161 25 60)" -ge 10 ] &&
+        [ "$(count_colour "$f" $((x + 580)) $((y + 580)) 161 25 "$(pixel_at "$f" $((x + 10)) $((y + 300)))")" -lt 2000 ]
 }
 
 # "r,g,b" of one pixel: pixel_at <png> <x> <y>
@@ -350,16 +393,17 @@ pixel_at() {
 shot() { # shot <label>: a screenshot kept with the artifacts; prints its path
     local f
     f=$ARTIFACTS/$(date +%H%M%S.%3N)-$1.png
-    screenshot "$f" || fail "screenshot $f"
+    backend_screenshot "$f" || fail "screenshot $f"
     echo "$f"
 }
 
-# Succeeds once the clock region differs from the last one seen (the first
-# call only records it). Needs CX CY of the window.
+# clock_moved <x> <y>: succeeds once the clock region of the window whose
+# client area is at (x, y) differs from the last one seen (the first call
+# only records it).
 clock_moved() {
     local m last=$WORK/clock.md5
-    screenshot "$ARTIFACTS/clock.png" || return 1
-    m=$(clock_md5 "$ARTIFACTS/clock.png") || return 1
+    backend_screenshot "$ARTIFACTS/clock.png" || return 1
+    m=$(clock_md5 "$ARTIFACTS/clock.png" "$1" "$2") || return 1
     if [ -s "$last" ] && [ "$m" = "$(cat "$last")" ]; then
         return 1
     fi

@@ -8,6 +8,7 @@
 command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb here: skipped"; exit 77; }
 E2E_NAME=qtest_$(basename "${1:-none}")
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
 start_x 640x480
 QT_QPA_PLATFORM=xcb "$PONTO" "${@:2}"

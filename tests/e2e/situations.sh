@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # What the user may be doing when the departure time comes, one function per
 # situation, and the checks that the takeover reached them anyway. Sourced
-# after lib.sh; needs only DISPLAY, a `screenshot <file>` function and the
-# lib.sh helpers, so any X server with a window manager will do (XWayland
-# too). Each situation runs a fresh program and ends it with "Sair";
-# run_cell runs one in a subshell and prints a ✔ or ✘ line.
+# after lib.sh and a backend file; needs only DISPLAY, the backend_*
+# functions and the lib.sh helpers, so any X server with a window manager
+# will do (XWayland too). Each situation runs a fresh program and ends it with
+# "Sair"; run_cell runs one in a subshell and prints a ✔ or ✘ line.
 #
 # Client coordinates below are the program's own; UI_SCALE (default 1, as
 # QT_SCALE_FACTOR) turns them into X pixels.
@@ -25,17 +25,20 @@ ARM_SLACK_S=${ARM_SLACK_S:-0}
 # compositing window manager repaints on its own schedule.
 SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 
+# "noted" (wayland_matrix.sh sets it): a takeover whose only fault is
+# lacking _NET_WM_STATE_ABOVE, under an X window manager that does not list
+# that state in _NET_SUPPORTED, passes with a GAP note instead of failing.
+ABOVE_GAP=${ABOVE_GAP:-fail}
+
 # px <n>: a client coordinate in X pixels.
 px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
-
-# note <text>: said on the cell's ✔/✘ line.
-note() { log "NOTE: $*"; }
 
 # ---- the program, armed -------------------------------------------------
 
 # arm_ponto <seconds>: a fresh HOME whose saved departure time is 18:00, the
 # program started that many (fake, real-speed) seconds before it, and armed
-# with OK. Sets WID and DEPART_MS (the real time the departure comes).
+# with OK. Sets WID, DEPART_MS (the real time the departure comes) and
+# SAVED_SUM (the file as OK left it).
 arm_ponto() {
     local lead=$(($1 + ARM_SLACK_S))
     export HOME=$WORK/home-$CELL
@@ -57,8 +60,9 @@ arm_ponto() {
         sleep 0.1
     done
     if [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" = 0 ]; then
-        client_geometry "$WID"
-        fail "the click on OK saved nothing within 5 s (ponto on the CPU $(busy_percent)% of one second; client ${CW}x$CH+$CX+$CY)"
+        local x y w h
+        read -r x y w h < <(client_geometry "$WID")
+        fail "the click on OK saved nothing within 5 s (ponto on the CPU $(busy_percent)% of one second; client ${w}x$h+$x+$y)"
     fi
     SAVED_SUM=$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")
     log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms"
@@ -66,9 +70,9 @@ arm_ponto() {
 
 # The window shows more than a blank background: its controls are drawn.
 window_drawn() {
-    local f=$ARTIFACTS/drawn.png n
-    client_geometry "$1" && screenshot "$f" || return 1
-    n=$(/usr/bin/convert "$f" -crop "${CW}x$CH+$CX+$CY" +repage -format %k info:- 2>/dev/null)
+    local f=$ARTIFACTS/drawn.png n x y w h
+    read -r x y w h < <(client_geometry "$1") && backend_screenshot "$f" || return 1
+    n=$(/usr/bin/convert "$f" -crop "${w}x$h+$x+$y" +repage -format %k info:- 2>/dev/null)
     [ "${n:-0}" -ge 20 ]
 }
 
@@ -106,54 +110,72 @@ ponto_window() {
 
 # ---- the checks ---------------------------------------------------------
 
-# takeover_ok [shown|state]: the user sees the takeover and has it under the
-# keyboard; "shown": on the screen, in the right state and desktop, whoever
-# has the focus; "state": the window manager has it in the right state and
-# desktop, whatever the screen shows yet. Sets TWID, and WHY to what is
-# still wrong.
-takeover_ok() {
-    local only_shown=${1:-}
-    WHY=""
-    TWID=$(ponto_window)
-    if [ -z "$TWID" ]; then
-        WHY="no managed window titled \"$MAIN_TITLE\""
-        return 1
+# takeover_problems <wid> [shown|state]: prints what keeps the user from
+# seeing the takeover in that window and having it under the keyboard, "; "
+# between; nothing when all is well. "shown": on the screen, in the right
+# state and desktop, whoever has the focus; "state": the window manager has
+# it in the right state and desktop, whatever the screen shows yet.
+takeover_problems() {
+    local wid=$1 only_shown=${2:-} why="" state s missing="" f x y w h p
+    if [ -z "$wid" ]; then
+        echo "no managed window titled \"$MAIN_TITLE\""
+        return
     fi
-    local state s missing="" f
-    state=$(net_wm_state "$TWID" | sed 's/.*= *//')
+    state=$(net_wm_state "$wid" | sed 's/.*= *//')
     for s in MAXIMIZED_VERT MAXIMIZED_HORZ ABOVE; do
         case $state in *_NET_WM_STATE_$s*) ;; *) missing="$missing $s" ;; esac
     done
-    [ -z "$missing" ] || WHY="$WHY; _NET_WM_STATE lacks$missing (has: ${state:-nothing})"
-    case $state in *_NET_WM_STATE_HIDDEN*) WHY="$WHY; _NET_WM_STATE_HIDDEN" ;; esac
-    s=$(wm_state "$TWID")
-    [ "$s" = Normal ] || WHY="$WHY; WM_STATE $s"
-    on_current_desktop "$TWID" ||
-        WHY="$WHY; _NET_WM_DESKTOP $(window_desktop "$TWID") but _NET_CURRENT_DESKTOP $(current_desktop)"
+    [ -z "$missing" ] || why="$why; _NET_WM_STATE lacks$missing (has: ${state:-nothing})"
+    case $state in *_NET_WM_STATE_HIDDEN*) why="$why; _NET_WM_STATE_HIDDEN" ;; esac
+    s=$(wm_state "$wid")
+    [ "$s" = Normal ] || why="$why; WM_STATE $s"
+    p=$(backend_desktop_problem "$wid")
+    [ -z "$p" ] || why="$why; $p"
     if [ -z "$only_shown" ]; then
-        is_active "$TWID" ||
-            WHY="$WHY; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$TWID")"
-        has_input_focus "$TWID" ||
-            WHY="$WHY; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$TWID")"
+        is_active "$wid" ||
+            why="$why; _NET_ACTIVE_WINDOW is $(active_window) $(other_name "$(active_window)"), not ponto's $(wid_num "$wid")"
+        has_input_focus "$wid" ||
+            why="$why; X input focus on $(xdotool getwindowfocus 2>/dev/null) $(other_name "$(xdotool getwindowfocus 2>/dev/null)"), not in ponto's $(wid_num "$wid")"
     fi
     f=$ARTIFACTS/poll.png
     if [ "$only_shown" = state ]; then
         :
-    elif client_geometry "$TWID" && screenshot "$f"; then
+    elif read -r x y w h < <(client_geometry "$wid") && backend_screenshot "$f"; then
         local red need
-        red=$(panel_red_scaled "$f")
+        red=$(panel_red_scaled "$f" "$x" "$y")
         need=$(awk -v s="$UI_SCALE" 'BEGIN { printf "%d", 6000 * s * s }')
         [ "$red" -ge "$need" ] ||
-            WHY="$WHY; clock panel at $CX+$(px 87),$CY+$(px 8) has $red pure red pixels on the screen (at least $need expected)"
+            why="$why; clock panel at $x+$(px 87),$y+$(px 8) has $red pure red pixels on the screen (at least $need expected)"
     else
-        WHY="$WHY; no geometry or screenshot"
+        why="$why; no geometry or screenshot"
     fi
-    WHY=${WHY#; }
-    [ -z "$WHY" ]
+    p=$(backend_size_problem "$wid")
+    [ -z "$p" ] || why="$why; $p"
+    echo "${why#; }"
 }
 
+# above_gap_only <why>: the reasons are only a lack of ABOVE that the X
+# window manager does not offer (see ABOVE_GAP).
+above_gap_only() {
+    local part IFS=';'
+    [ -n "$1" ] || return 1
+    for part in $1; do
+        part=${part# }
+        case $part in
+        "_NET_WM_STATE lacks ABOVE "*) ! xwm_supports ABOVE || return 1 ;;
+        *) return 1 ;;
+        esac
+    done
+}
+
+# The X window manager supports a state only if it lists it in
+# _NET_SUPPORTED.
+xwm_supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_WM_STATE_$1\b"; }
+
+# panel_red_scaled <png> <x> <y>: pure red pixels of the clock panel of the
+# window whose client area is at (x, y).
 panel_red_scaled() {
-    count_colour "$1" $((CX + $(px 87))) $((CY + $(px 8))) "$(px 177)" "$(px 73)" 255,0,0
+    count_colour "$1" $(($2 + $(px 87))) $(($3 + $(px 8))) "$(px 177)" "$(px 73)" 255,0,0
 }
 
 # A name for a window in a reason: its WM_CLASS instance, or its title.
@@ -172,54 +194,62 @@ other_name() {
     echo "(${c:-unnamed})"
 }
 
-# until_ok <limit-ms> <what> [shown]: polls takeover_ok until it holds, for
-# at most that long from now; fails with what is still wrong. Sets OK_MS,
-# the time it took.
+# until_ok <limit-ms> <what> [shown|state]: polls takeover_problems on the
+# program's window until there are none, for at most that long from now;
+# fails with what is still wrong. Leaves TWID naming the window that passed.
 until_ok() {
-    local limit=$1 what=$2 t0
+    local limit=$1 what=$2 t0 why
     t0=$(now_ms)
-    while ! takeover_ok "${3:-}"; do
+    while :; do
+        TWID=$(ponto_window)
+        why=$(takeover_problems "$TWID" "${3:-}")
+        [ -n "$why" ] || return 0
+        if [ "$ABOVE_GAP" = noted ] && above_gap_only "$why"; then
+            [ -n "${GAP_NOTED:-}" ] || note "GAP: $why"
+            GAP_NOTED=1
+            return 0
+        fi
         if [ $(($(now_ms) - t0)) -gt "$limit" ]; then
-            fail "$what within $limit ms: $WHY"
+            fail "$what within $limit ms: $why"
         fi
         sleep 0.05
     done
-    OK_MS=$(($(now_ms) - t0))
 }
 
 # The takeover reached the user after the departure time.
 expect_takeover() {
-    local wait_ms=$((DEPART_MS - $(now_ms)))
+    local wait_ms=$((DEPART_MS - $(now_ms))) t0
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
+    t0=$(now_ms)
     until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen"
-    log "taken over ${OK_MS} ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    log "taken over $(($(now_ms) - t0)) ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
 }
 
-# Where "Sair" is in X pixels on the root window, from the client area: it
-# keeps its place at (580, 580) unless that would cross the client's right
-# or bottom edge. Sets BX BY BW BH.
+# sair_rect <wid>: prints "x y w h", where "Sair" is in X pixels on the root
+# window, from the client area: it keeps its place at (580, 580) unless that
+# would cross the client's right or bottom edge.
 sair_rect() {
-    client_geometry "$1" || return 1
-    local cw ch lx ly
-    cw=$(awk -v n="$CW" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
-    ch=$(awk -v n="$CH" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
+    local x y w h cw ch lx ly
+    read -r x y w h < <(client_geometry "$1") || return 1
+    cw=$(awk -v n="$w" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
+    ch=$(awk -v n="$h" -v s="$UI_SCALE" 'BEGIN { printf "%d", n / s }')
     lx=580 ly=580
     [ $((lx + 161)) -le "$cw" ] || lx=$((cw - 161))
     [ $((ly + 25)) -le "$ch" ] || ly=$((ch - 25))
     [ "$lx" -ge 0 ] || lx=0
     [ "$ly" -ge 0 ] || ly=0
-    BX=$((CX + $(px "$lx"))) BY=$((CY + $(px "$ly"))) BW=$(px 161) BH=$(px 25)
+    echo "$((x + $(px "$lx"))) $((y + $(px "$ly"))) $(px 161) $(px 25)"
 }
 
 # "Sair", clicked where it is seen, ends the program with status 0.
 quit_with_sair() {
     # Found again: the program may have made its window anew meanwhile.
-    local before=$TWID
+    local before=$TWID bx by bw bh
     until_ok "$TAKEOVER_GRACE_MS" "the takeover still on screen before 'Sair'" shown
     [ "$TWID" = "$before" ] || note "the window was made anew while ringing: $before is now $TWID"
-    sair_rect "$TWID" || fail "no geometry for window $TWID"
-    xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) sleep 0.1 click 1
+    read -r bx by bw bh < <(sair_rect "$TWID") || fail "no geometry for window $TWID"
+    backend_click $((bx + bw / 2)) $((by + bh / 2))
     expect_exit "'Sair'"
 }
 
@@ -266,12 +296,7 @@ situation_plain() {
 # The user has gone to another desktop.
 situation_workspace() {
     arm_ponto 4
-    local d
-    d=$(window_desktop "$WID")
-    xdotool set_desktop 1
-    wait_for 5 "desktop 1 to be the current one" eval '[ "$(current_desktop)" = 1 ]'
-    [ "$(window_desktop "$WID")" != 1 ] || fail "the window followed to desktop 1 on its own"
-    note "window on desktop $d, user on 1"
+    backend_leave_desktop "$WID"
     before_departure
     expect_takeover
     quit_with_sair
@@ -314,15 +339,14 @@ situation_minimised() {
 # Another program's window, focused, lies over part of the program's.
 situation_overlapping() {
     arm_ponto 5
-    client_geometry "$WID" || fail "no geometry for window $WID"
-    start_other ponto-e2e-other xlogo -geometry "400x300+$((CX + CW / 3))+$((CY + CH / 3))"
+    local ox oy ow oh x y
+    read -r ox oy ow oh < <(client_geometry "$WID") || fail "no geometry for window $WID"
+    start_other ponto-e2e-other xlogo -geometry "400x300+$((ox + ow / 3))+$((oy + oh / 3))"
     focus_other 200 150
     # Overlapping on the screen, not only in the request.
-    local ox oy
-    ox=$CX oy=$CY
-    client_geometry "$OTHER"
-    [ "$CX" -lt $((ox + $(px 376))) ] && [ "$CY" -lt $((oy + $(px 194))) ] ||
-        fail "the other window at $CX,$CY does not overlap ponto's at $ox,$oy"
+    read -r x y _ _ < <(client_geometry "$OTHER") || fail "no geometry for the other window $OTHER"
+    [ "$x" -lt $((ox + $(px 376))) ] && [ "$y" -lt $((oy + $(px 194))) ] ||
+        fail "the other window at $x,$y does not overlap ponto's at $ox,$oy"
     before_departure
     expect_takeover
     quit_with_sair
@@ -378,7 +402,7 @@ situation_typing() {
         focus=$(xdotool getwindowfocus 2>/dev/null)
         focus="$focus $(other_name "$focus")"
         t=$(($(now_ms) - DEPART_MS))
-        xdotool key --delay 25 space Return 1 7 3 0 Tab Escape space Return
+        backend_key space Return 1 7 3 0 Tab Escape space Return
         bursts=$((bursts + 1))
         if ! proc_alive "$PONTO_PID"; then
             wait_exit 1

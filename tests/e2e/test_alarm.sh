@@ -5,8 +5,9 @@
 # screen over at that minute with the red panel, the banner and tone "01",
 # and "Sair" ends the program normally.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '17:30\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -17,22 +18,23 @@ wait_main_window 20
 
 # Placed at its place: frame at (622, 14), client area 376 x 194.
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
-client_geometry "$WID" || fail "xwininfo on window $WID"
-[ "$CW"x"$CH" = 376x194 ] || fail "client area is ${CW}x$CH, not 376x194"
-[ $((CX - FL)),$((CY - FT)) = 622,14 ] ||
-    fail "frame at $((CX - FL)),$((CY - FT)) (client at $CX,$CY, extents $FL,$FR,$FT,$FB), not 622,14"
+read -r fl fr ft fb < <(frame_extents "$WID") || fail "no frame extents on window $WID"
+read -r cx cy cw ch < <(client_geometry "$WID") || fail "xwininfo on window $WID"
+[ "$cw"x"$ch" = 376x194 ] || fail "client area is ${cw}x$ch, not 376x194"
+[ $((cx - fl)),$((cy - ft)) = 622,14 ] ||
+    fail "frame at $((cx - fl)),$((cy - ft)) (client at $cx,$cy, extents $fl,$fr,$ft,$fb), not 622,14"
 [ "$(window_title "$WID")" = "Ponto Eletrônico" ] || fail "window title is '$(window_title "$WID")'"
 
 # Drawn, and not red yet.
 normal=$(shot normal)
-[ "$(panel_red "$normal")" -lt 100 ] || fail "clock panel is red before the alarm ($normal)"
+[ "$(panel_red "$normal" "$cx" "$cy")" -lt 100 ] || fail "clock panel is red before the alarm ($normal)"
 
 wait_active
 
 # The mask holds five positions; Home and four digits replace the restored 17:30.
 click_client "$WID" 84 130
-xdotool key Home
-xdotool type --delay 60 1731
+backend_key Home
+backend_type 1731
 click_client "$WID" 263 131
 
 wait_for 10 "~/ponto/arqtxt.doc to hold exactly '17:31' CR LF" saved_is '17:31\r\n'
@@ -47,12 +49,12 @@ log "taken over ${elapsed_ms} ms after the start"
 TWID=$(taken_over_window)
 log "taken-over window $TWID: $(net_wm_state "$TWID")"
 
-client_geometry "$TWID" || fail "xwininfo on window $TWID"
-[ "$CW" -ge 741 ] && [ "$CH" -ge 605 ] || fail "maximised client area ${CW}x$CH is too small for this check"
+read -r cx cy cw ch < <(client_geometry "$TWID") || fail "xwininfo on window $TWID"
+[ "$cw" -ge 741 ] && [ "$ch" -ge 605 ] || fail "maximised client area ${cw}x$ch is too small for this check"
 
-wait_for 20 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+wait_for 20 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn "$cx" "$cy"
 alarm=$(shot alarm)
-log "red panel pixels $(panel_red "$alarm"), banner dark pixels $(banner_dark "$alarm")"
+log "red panel pixels $(panel_red "$alarm" "$cx" "$cy"), banner dark pixels $(banner_dark "$alarm" "$cx" "$cy")"
 
 wait_tone01 30
 # Once the pipe's start-up allowance is spent, the capture grows at the

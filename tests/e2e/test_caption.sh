@@ -3,9 +3,11 @@
 # The caption bar: a title and a border, no window menu, no minimise or
 # maximise (_MOTIF_WM_HINTS); the window may be closed, so Alt+F4 closes it
 # on metacity, which refuses it to a window that may not be closed.
+E2E_WM=metacity
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop metacity
+backend_start
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 start_ponto
@@ -23,10 +25,10 @@ IFS=, read -r flags functions decorations _ <<<"$hints"
 [ $((decorations & 0x7f)) -eq $((0x0e)) ] || fail "decorations $decorations are not title and border alone ($hints)"
 
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
-client_geometry "$WID" || fail "xwininfo on window $WID"
-[ "$FT" -ge 16 ] || fail "the frame has no title bar (top extent $FT)"
+read -r _ _ ft _ < <(frame_extents "$WID") || fail "no frame extents on window $WID"
+[ "$ft" -ge 16 ] || fail "the frame has no title bar (top extent $ft)"
 log "caption bar: $(shot caption)"
-xdotool key alt+F4
+backend_key alt+F4
 expect_exit Alt+F4
 check_quiet
 log "PASS"

@@ -4,8 +4,9 @@
 # once; after midnight the time of day starts again from zero, the tones
 # stop, and the red panel, the banner and "Sair" stay until the user quits.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '23:00\r\n' >"$HOME/ponto/arqtxt.doc"
 # Dated long ago: a save, in place, dates it now.
@@ -27,8 +28,8 @@ wait_for 8 "the window to go maximised and above before midnight" is_taken_over
 taken_ms=$(since_start_ms)
 log "taken over $taken_ms ms after the start"
 TWID=$(taken_over_window)
-client_geometry "$TWID" || fail "xwininfo on window $TWID"
-wait_for 10 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+read -r cx cy _ _ < <(client_geometry "$TWID") || fail "xwininfo on window $TWID"
+wait_for 10 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn "$cx" "$cy"
 shot before-midnight >/dev/null
 
 wait_tone01 8 "before midnight"
@@ -51,12 +52,12 @@ hold_for 4 "no more sound after midnight" eval '[ "$(capture_bytes)" -eq "$bytes
 # Nothing undoes the takeover, and the clock goes on past midnight.
 is_taken_over || fail "the window is no longer maximised and above after midnight: $(net_wm_state "$TWID")"
 TWID=$(taken_over_window)
-client_geometry "$TWID" || fail "xwininfo on window $TWID"
-takeover_drawn || fail "red panel, banner or 'Sair' gone after midnight"
+read -r cx cy _ _ < <(client_geometry "$TWID") || fail "xwininfo on window $TWID"
+takeover_drawn "$cx" "$cy" || fail "red panel, banner or 'Sair' gone after midnight"
 after=$(shot after-midnight)
-log "after midnight: red panel pixels $(panel_red "$after"), banner dark pixels $(banner_dark "$after")"
-clock_moved
-wait_for 5 "the clock label to change after midnight" clock_moved
+log "after midnight: red panel pixels $(panel_red "$after" "$cx" "$cy"), banner dark pixels $(banner_dark "$after" "$cx" "$cy")"
+clock_moved "$cx" "$cy"
+wait_for 5 "the clock label to change after midnight" clock_moved "$cx" "$cy"
 
 click_sair "$TWID"
 check_quiet

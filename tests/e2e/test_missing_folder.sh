@@ -3,8 +3,9 @@
 # Without ~/ponto the start-up restore fails: one error box titled "ponto"
 # appears, is dismissed with Enter, and the program goes on with its clock.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 [ ! -e "$HOME/ponto" ] || fail "the temporary HOME already has a ponto folder"
 start_ponto
 wait_main_window 20
@@ -20,7 +21,7 @@ log "screenshot of the box: $box"
 # The box has the focus; Enter presses its OK button.
 xdotool windowactivate --sync "$BOX" >/dev/null 2>&1 || true
 wait_for 10 "the error box to have the keyboard focus" eval '[ "$(xdotool getwindowfocus)" = "$BOX" ]'
-xdotool key Return
+backend_key Return
 wait_for 10 "the error box to close after Enter" eval '! has_box'
 # One failed restore, one box: none comes back with the ticks.
 hold_for 3 "no further error box" eval '! has_box'
@@ -29,10 +30,10 @@ proc_alive "$PONTO_PID" || fail "ponto ended after the error box"
 # The clock keeps going: its region changes, twice.
 has_main_window || fail "the main window is gone"
 WID=$(main_window)
-client_geometry "$WID" || fail "xwininfo on window $WID"
-clock_moved
-wait_for 5 "the clock label to change" clock_moved
-wait_for 5 "the clock label to change again" clock_moved
+read -r cx cy _ _ < <(client_geometry "$WID") || fail "xwininfo on window $WID"
+clock_moved "$cx" "$cy"
+wait_for 5 "the clock label to change" clock_moved "$cx" "$cy"
+wait_for 5 "the clock label to change again" clock_moved "$cx" "$cy"
 proc_alive "$PONTO_PID" || fail "ponto ended"
 check_quiet
 log "PASS"

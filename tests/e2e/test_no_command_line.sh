@@ -4,16 +4,17 @@
 # (-reverse mirrors the layout, -style changes the look) it looks exactly as
 # started without them.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
 # The window but its clock, which moves: the tone selector and "Toque:" to
 # the right of the panel, the label, the field and OK below it.
+# looks <png> <x> <y>: the client area at (x, y).
 looks() {
-    local f=$1
-    echo "$(region_md5 "$f" $((CX + 264)) "$CY" 112 82) $(region_md5 "$f" "$CX" $((CY + 82)) 376 112)"
+    echo "$(region_md5 "$1" $(($2 + 264)) "$3" 112 82) $(region_md5 "$1" "$2" $(($3 + 82)) 376 112)"
 }
 
 # run_with <label> [argument…]: starts the program with them and prints its look.
@@ -27,10 +28,11 @@ run_with() {
     log "ponto started, pid $PONTO_PID, arguments: $*" >&2
     wait_main_window 20
     wait_active
-    client_geometry "$WID" || fail "xwininfo on window $WID"
+    local cx cy
+    read -r cx cy _ _ < <(client_geometry "$WID") || fail "xwininfo on window $WID"
     sleep 0.5
-    looks "$(shot "$label")"
-    xdotool key alt+F4
+    looks "$(shot "$label")" "$cx" "$cy"
+    backend_key alt+F4
     expect_exit Alt+F4
 }
 

@@ -5,6 +5,7 @@
 # not the field's initial 18:00; at the departure time the window covers the screen
 # by itself, stays above a window mapped over it, and "Sair" ends it.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
 start_x
 mkdir -p "$HOME/ponto"
@@ -28,9 +29,9 @@ xlogo -geometry 1280x1024+0+0 >/dev/null 2>&1 &
 STARTED+=("$!")
 wait_for 10 "another window mapped" eval '[ -n "$(xdotool search --onlyvisible --classname xlogo 2>/dev/null)" ]'
 
-covers_screen() { client_geometry "$WID" && [ "$CX,$CY,$CW,$CH" = "0,0,1280,1024" ]; }
+covers_screen() { [ "$(client_geometry "$WID")" = "0 0 1280 1024" ]; }
 wait_for 15 "the window to cover the 1280x1024 screen" covers_screen
-wait_for 5 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn
+wait_for 5 "red clock panel, black banner text and the 'Sair' button on screen" takeover_drawn 0 0
 shot alarm >/dev/null
 click_sair "$WID"
 check_quiet

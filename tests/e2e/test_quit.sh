@@ -5,12 +5,13 @@
 # way: the window is never mapped again and no tone starts after the close.
 # A close while the program's error box is open ends it as well.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
 # Unpaced: each tone reaches the capture whole the moment it starts, so the
 # capture's size tells whether a tone started after the close.
 write_capture_config "$ALSA_CONFIG_PATH" "env -u LD_PRELOAD -u FAKETIME cat >>$CAPTURE"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 
 # When the program's process started, in ms of the real clock: its fake clock
@@ -75,9 +76,9 @@ quit_while_ringing() {
     check_quiet
 }
 
-press_sair() { xdotool mousemove --window "$TWID" 660 592 click 1; }
+press_sair() { click_client "$TWID" 660 592; }
 # Through the server, not sent to the window: the window manager holds the grab.
-press_alt_f4() { xdotool key alt+F4; }
+press_alt_f4() { backend_key alt+F4; }
 close_by_window_manager() { wmctrl -i -c "$TWID"; }
 
 quit_while_ringing "a click on 'Sair'" press_sair

@@ -9,13 +9,14 @@
 # nothing. Another user's copy runs beside it, and with no runtime folder at
 # all the program runs and says so in one line.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
 # The limit a desktop session usually gives, whatever this shell was given.
 if [ "$(ulimit -Sn)" = unlimited ] || [ "$(ulimit -Sn)" -gt 1024 ]; then
     ulimit -Sn 1024
 fi
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -166,16 +167,16 @@ else
     cpu_ticks() { awk '{ s = $0; sub(/^.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
     cpu_start=$(cpu_ticks "$PONTO_PID")
     wall_start=$(now_ms)
-    client_geometry "$WID" || fail "xwininfo on window $WID"
+    read -r cx cy _ _ < <(client_geometry "$WID") || fail "xwininfo on window $WID"
     rm -f "$WORK/clock.md5"
-    clock_moved
+    clock_moved "$cx" "$cy"
     for second in 1 2 3; do
-        wait_for 2 "the clock to move (second $second with the crowd)" clock_moved
+        wait_for 2 "the clock to move (second $second with the crowd)" clock_moved "$cx" "$cy"
     done
     # 23:59, so that the alarm it arms does not go off during the test.
     click_client "$WID" 84 130
-    xdotool key Home
-    xdotool type --delay 60 2359
+    backend_key Home
+    backend_type 2359
     click_client "$WID" 263 131
     wait_for 10 "~/ponto/arqtxt.doc to hold '23:59' CR LF with the crowd on the socket" saved_is '23:59\r\n'
     xdotool windowactivate "$(xdotool search --classname ponto-e2e-other | head -1)" 2>/dev/null
@@ -293,8 +294,8 @@ stacked_above "$LOGO" "$WID" || fail "xlogo did not go over the window"
 second_start "no window manager"
 wait_for 5 "the window over the other one" stacked_above "$WID" "$LOGO"
 wait_for 5 "the keyboard focus in the window" has_input_focus
-client_geometry "$WID" || fail "xwininfo on window $WID"
-[ "$CW"x"$CH" = 376x194 ] || fail "the window is ${CW}x$CH after a second start, not 376x194"
+read -r _ _ cw ch < <(client_geometry "$WID") || fail "xwininfo on window $WID"
+[ "$cw"x"$ch" = 376x194 ] || fail "the window is ${cw}x$ch after a second start, not 376x194"
 check_quiet
 log "no window manager: raised with the focus, at its own size"
 log "PASS"

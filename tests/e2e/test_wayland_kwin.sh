@@ -4,12 +4,11 @@
 # situation of situations.sh in a fresh program, checked on the screen KWin
 # shows, on the X side (_NET_WM_STATE, _NET_ACTIVE_WINDOW, input focus) and
 # by "Sair" ending the program with status 0.
-WL_COMPOSITOR=kwin
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/backend_kwin.sh"
 source "$(dirname "$0")/situations.sh"
 
-start_wayland
+backend_start
 for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
     run_cell "$s" "situation_$s"
 done

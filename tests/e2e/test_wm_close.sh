@@ -4,8 +4,9 @@
 # window manager ends the program as "Sair" does, with status 0: once with
 # openbox's Alt+F4 and once with the close button openbox draws anyway.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/backend_x11.sh"
 
-start_desktop
+backend_start
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -13,7 +14,7 @@ start_ponto
 wait_main_window 20
 wait_active
 # Through the server, not sent to the window: openbox holds the Alt+F4 grab.
-xdotool key alt+F4
+backend_key alt+F4
 expect_exit Alt+F4
 check_quiet
 log "Alt+F4: status 0"
@@ -22,13 +23,14 @@ start_ponto
 wait_main_window 20
 wait_active
 wait_for 10 "frame extents on the main window" frame_extents "$WID"
-client_geometry "$WID" || fail "xwininfo on window $WID"
+read -r _ fr ft _ < <(frame_extents "$WID") || fail "no frame extents on window $WID"
+read -r cx cy cw _ < <(client_geometry "$WID") || fail "xwininfo on window $WID"
 # openbox's close button is the last one in the title bar, 11 px in from the
 # frame's right edge.
-x=$((CX + CW + FR - 11))
-y=$((CY - FT + FT / 2))
+x=$((cx + cw + fr - 11))
+y=$((cy - ft + ft / 2))
 shot before-close >/dev/null
-xdotool mousemove "$x" "$y" sleep 0.2 click 1
+backend_click "$x" "$y" 0.2
 expect_exit "the title bar's close button"
 check_quiet
 log "close button at $x,$y: status 0"

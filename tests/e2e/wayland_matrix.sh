@@ -67,34 +67,20 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
     exit $((unexpected > 0))
 fi
 
+case $WL_COMPOSITOR in
+kwin | sway | weston | mutter) ;;
+*) echo "unknown compositor '$WL_COMPOSITOR' (known: kwin sway weston mutter)" >&2; exit 2 ;;
+esac
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/backend_$WL_COMPOSITOR.sh"
 source "$(dirname "$0")/situations.sh"
 
 # What no program can get from this compositor: staying above, when its X
 # window manager does not list _NET_WM_STATE_ABOVE. A cell missing only that
 # goes on to "Sair" and is marked as a gap.
-wl_gap_free() { # wl_gap_free <why>: the reasons left once the gaps are taken out
-    local part rest="" IFS=';'
-    for part in $1; do
-        part=${part# }
-        case $part in
-        "_NET_WM_STATE lacks ABOVE "*) xwm_supports ABOVE && rest="$rest; $part" ;;
-        *) rest="$rest; $part" ;;
-        esac
-    done
-    echo "${rest#; }"
-}
+ABOVE_GAP=noted
 
-start_wayland
-# After start_wayland, which puts its own checks in place first.
-eval "wl_full_$(declare -f takeover_ok)"
-takeover_ok() {
-    wl_full_takeover_ok "$@" && return 0
-    [ -z "$(wl_gap_free "$WHY")" ] || return 1
-    [ -n "${WL_GAP_NOTED:-}" ] || note "GAP: $WHY"
-    WL_GAP_NOTED=1
-}
+backend_start
 
 log "X window manager supports: $(xprop -root _NET_SUPPORTED | sed 's/.*= *//; s/_NET_WM_STATE_//g')"
 for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do

@@ -8,6 +8,7 @@
 #include "support/RecordingSound.h"
 #include "support/TestMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -41,18 +42,28 @@ public:
         return true;
     }
 
-    // create(), then shows the window and waits for it to become active;
-    // false when either fails.
-    [[nodiscard]] bool open(std::optional<QByteArray> content = std::nullopt, bool withFolder = true)
+    // create(), then shows the window and waits until it is active and its
+    // start-up, the restore of the saved time included, has run: the window
+    // icon is set then, right after the first frame. False when any of that
+    // fails, or when the errors shown meanwhile are not `expectedErrors` in
+    // number (their texts are the test's to check, with errors()): an error
+    // at opening that a test did not ask for fails it.
+    [[nodiscard]] bool open(std::optional<QByteArray> content = std::nullopt, bool withFolder = true,
+                            int expectedErrors = 0)
     {
         if (!create(std::move(content), withFolder))
             return false;
         w->show();
-        const bool ready = QTest::qWaitForWindowActive(w.get()) && QTest::qWaitForWindowExposed(w.get());
+        if (!QTest::qWaitForWindowActive(w.get()) || !QTest::qWaitForWindowExposed(w.get()))
+            return false;
         // The first frame queued the start-up's last step, the restore of
         // the saved time: it runs here.
         QCoreApplication::sendPostedEvents();
-        return ready;
+        if (ShownErrors().shown.size() == expectedErrors)
+            return true;
+        qWarning("%d error(s) shown while the window opened, %d expected: %s", int(ShownErrors().shown.size()),
+                 expectedErrors, qPrintable(errors().join(QStringLiteral(" | "))));
+        return false;
     }
 
     [[nodiscard]] bool write(const QByteArray &bytes) const
