@@ -4,15 +4,21 @@
 #   bash scripts/setup.sh [run|package|test|bench|fuzz]   (run unless told)
 # run    build and start the program: compiler, CMake, Qt, ALSA and canberra
 #        headers, the fonts and the sound theme;
-# package  run's, and what `cpack -G DEB` uses: dpkg-dev and file;
+# package  run's, and what `dpkg-buildpackage` uses: build-essential (with
+#        dpkg-dev) and debhelper;
 # test   package's, and what the tests use: Xvfb, the window managers and
 #        compositors, xdotool, ImageMagick, libfaketime, the validators, the
 #        package checker, and the ACL tools and a FUSE vfat for the file's tests;
 # bench  test's, and what the measurements add: valgrind, the X11 and
 #        XDamage headers;
 # fuzz   run's, and clang with its libFuzzer run-time.
-# As root it installs; otherwise through sudo; without sudo it prints the
-# command to run as root and exits with status 1.
+# As root it installs; otherwise through sudo; where there is no sudo, or
+# sudo does not let this user in, it prints the command to run as root and
+# exits with status 1.
+# What it installed it adds to setup-installed.txt beside scripts/, for the
+# README's way back. The window managers' packages make the one of highest
+# priority the x-window-manager and x-session-manager alternatives: whatever
+# they were before is set back.
 set -euo pipefail
 
 run_pkgs=(
@@ -25,10 +31,10 @@ test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
   openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
   kwin-wayland sway weston xwayland grim python3 python3-dbus
-  desktop-file-utils appstream lintian librsvg2-bin
+  desktop-file-utils appstream lintian librsvg2-bin file
   acl dosfstools fusefat
 )
-package_pkgs=(dpkg-dev file)
+package_pkgs=(build-essential debhelper)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 
@@ -53,14 +59,20 @@ done
 
 install=(apt-get install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${install[@]}"
-elif command -v sudo >/dev/null; then
-  sudo apt-get update -qq
-  sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+  as_root=()
+elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || sudo -v; }; then
+  # sudo -v asks for the password where one is needed, and refuses a user
+  # the sudoers file does not let in ("may not run sudo"); sudo -n true
+  # first, since sudo -v asks for it even where one rule needs none.
+  as_root=(sudo)
 else
+  if command -v sudo >/dev/null; then
+    why="sudo refused to install them"
+  else
+    why="there is no sudo to install them"
+  fi
   {
-    echo "setup.sh: ${#missing[@]} Debian package(s) for '$purpose' are missing, and there is no sudo to install them."
+    echo "setup.sh: ${#missing[@]} Debian package(s) for '$purpose' are missing, and $why."
     echo "Run this as root, then this command again:"
     echo
     echo "  apt-get update && ${install[*]}"
@@ -68,3 +80,16 @@ else
   } >&2
   exit 1
 fi
+
+alternatives=(x-window-manager x-session-manager)
+chosen() { update-alternatives --query "$1" 2>/dev/null | sed -n 's/^Value: //p' || true; }
+declare -A before
+for a in "${alternatives[@]}"; do before[$a]=$(chosen "$a"); done
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"
+printf '%s\n' "${missing[@]}" >>"$(dirname "$0")/../setup-installed.txt"
+for a in "${alternatives[@]}"; do
+  if [ -n "${before[$a]}" ] && [ "$(chosen "$a")" != "${before[$a]}" ]; then
+    "${as_root[@]}" update-alternatives --set "$a" "${before[$a]}"
+  fi
+done

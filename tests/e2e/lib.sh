@@ -46,6 +46,9 @@ unset XDG_CURRENT_DESKTOP DESKTOP_SESSION SESSION_MANAGER QT_SCALE_FACTOR
 export NO_AT_BRIDGE=1
 export HOME=$WORK/home
 export XDG_CONFIG_HOME=$HOME/.config
+# Mesa's shader cache (the compositing window managers') goes here; without
+# it, into the home the password database names, not HOME.
+export XDG_CACHE_HOME=$HOME/.cache
 export XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

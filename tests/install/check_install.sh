@@ -1,27 +1,78 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs a build tree into a scratch prefix and checks that the program, its
-# launcher, its AppStream entry, its icons, manual pages and copyright land
-# where desktops and man look for them, and that the launcher and the
-# AppStream entry pass their validators; then builds the Debian package and
-# checks it with lintian, which must find no error and no warning.
-# Usage: check_install.sh <build-dir>
+# Builds the Debian package with dpkg-buildpackage from a scratch copy of the
+# source, as Debian would, and checks it: lintian finds no error and no
+# warning in the source nor in the binary package, the program is built with
+# Debian's hardening flags, and the installed tree has the program, its
+# launcher, its AppStream entry, its icons, manual pages and copyright where
+# desktops and man look for them, the launcher and the AppStream entry passing
+# their validators.
+# Works on its copy only: the caller's build folders and their
+# install_manifest.txt are never read nor written, so the README's uninstall
+# of a `cmake --install` keeps its list.
+# Usage: check_install.sh <source-dir>
 set -uo pipefail
 
-build=${1:?usage: check_install.sh <build-dir>}
+source=${1:?usage: check_install.sh <source-dir>}
 app_id=io.github.ponto.Ponto
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 problems=0
 fail() { echo "check_install: $*" >&2; problems=$((problems + 1)); }
 
-if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
-  cat "$prefix.log" >&2; rm -f "$prefix.log"
-  echo "check_install: cmake --install $build failed" >&2
+# The copy: in a git checkout what git shows (tracked files, and new ones not
+# ignored); elsewhere everything but the build folders.
+copy=$scratch/ponto
+mkdir "$copy"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$source/$f" ] && printf '%s\0' "$f"; done |
+    (cd "$source" && xargs -0 -r cp -P --parents -t "$copy" --)
+else
+  for entry in "$source"/* "$source"/.[!.]*; do
+    [ -e "$entry" ] && [ ! -e "$entry/CMakeCache.txt" ] && cp -a "$entry" "$copy/"
+  done
+fi
+
+# Source and binary, unsigned; the build runs the unit tests as
+# debian/rules has it.
+if ! (cd "$copy" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc) >"$scratch/build.log" 2>&1; then
+  tail -40 "$scratch/build.log" >&2
+  echo "check_install: dpkg-buildpackage failed" >&2
   exit 1
 fi
-rm -f "$prefix.log"
+deb=$(ls "$scratch"/ponto_*.deb 2>/dev/null | head -1)
+changes=$(ls "$scratch"/ponto_*_"$(dpkg --print-architecture)".changes 2>/dev/null | head -1)
+if [ -z "$deb" ] || [ -z "$changes" ]; then
+  echo "check_install: dpkg-buildpackage made no ponto_*.deb and .changes in $scratch" >&2
+  exit 1
+fi
 
+# lintian warns on stderr that it runs as root; its findings go to stdout.
+# It leaves scratch files in TMPDIR: the scratch folder takes them. The
+# .changes names the source, the package and its debug symbols.
+if ! out=$(TMPDIR=$scratch lintian --fail-on error,warning "$changes" 2>/dev/null); then
+  fail "lintian finds errors or warnings in $(basename "$changes"):
+$out"
+fi
+# Missing hardening is only lintian's information level: asked for by name.
+if ! out=$(TMPDIR=$scratch lintian --fail-on info \
+  --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro "$deb" 2>/dev/null); then
+  fail "$(basename "$deb") is built without some of Debian's hardening:
+$out"
+fi
+
+# The changelog's newest entry names the version the package carries.
+version=$(dpkg-deb -f "$deb" Version)
+entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/ponto/changelog.gz | gzip -dc | head -1)
+case $entry in
+  "ponto ($version) "*) ;;
+  *) fail "the changelog's newest entry '$entry' is not for version $version" ;;
+esac
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+prefix=$root/usr
 share=$prefix/share
 desktop=$share/applications/$app_id.desktop
 metainfo=$share/metainfo/$app_id.metainfo.xml
@@ -68,34 +119,8 @@ elif ! head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packa
   fail "share/doc/ponto/copyright is not in the machine-readable format: $(head -1 "$copyright")"
 fi
 
-# The package as `cpack -G DEB` makes it, built aside so the build tree keeps
-# no .deb of the test's.
-pkgdir=$prefix/package
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$pkgdir" >"$prefix/cpack.log" 2>&1; then
-  fail "cpack -G DEB failed: $(tail -5 "$prefix/cpack.log")"
-else
-  deb=$(ls "$pkgdir"/ponto_*.deb 2>/dev/null | head -1)
-  if [ -z "$deb" ]; then
-    fail "cpack made no ponto_*.deb in $pkgdir"
-  else
-    # The changelog's newest entry names the version the package carries.
-    version=$(dpkg-deb -f "$deb" Version)
-    entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/ponto/changelog.gz | gzip -dc | head -1)
-    case $entry in
-      "ponto ($version) "*) ;;
-      *) fail "the changelog's newest entry '$entry' is not for version $version" ;;
-    esac
-    # lintian warns on stderr that it runs as root; its findings go to stdout.
-    # It leaves scratch files in TMPDIR: the scratch folder takes them.
-    if ! out=$(TMPDIR=$prefix lintian --fail-on error,warning "$deb" 2>/dev/null); then
-      fail "lintian finds errors or warnings in $(basename "$deb"):
-$out"
-    fi
-  fi
-fi
-
 if [ "$problems" -ne 0 ]; then
-  echo "check_install: $problems problem(s) in the installed tree" >&2
+  echo "check_install: $problems problem(s) in the package" >&2
   exit 1
 fi
-echo "check_install: installed tree is complete and valid"
+echo "check_install: the package builds, lintian is clean, and the installed tree is complete and valid"
