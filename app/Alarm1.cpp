@@ -314,11 +314,13 @@ void TovF_Principal::takeOverScreen()
 
 // Told to the window system on the window as it is: re-creating it (what
 // setWindowFlag does) would flicker and delay the first tone by several ms.
+// The window may be maximised from now on: window managers that follow the
+// window's hints (metacity, mutter, xfwm4) refuse to maximise it otherwise.
 void TovF_Principal::stayOnTop()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
-    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());
 }

@@ -308,6 +308,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.isMaximized());
         QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+        // Window managers that follow the hints maximise only a window that
+        // says it may be maximised.
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(pixelOf(w.Panel1, QPoint(3, 3)), QColor(255, 0, 0));
         QCOMPARE(pixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
         QVERIFY(w.Label2->isVisible());
