@@ -9,6 +9,7 @@
 #include "logic/Tick.h"
 #include "logic/ToneTable.h"
 #include "platform/BringToFront.h"
+#include "platform/CaptionHints.h"
 #include "platform/Clock.h"
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
@@ -86,12 +87,10 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFil
     : QWidget(parent, Qt::Window), clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
 {
     ovF_Principal = this;
-    // A title and a border, no window menu and no minimise or maximise. The
-    // window may still be closed: window managers refuse Alt+F4 (and GNOME
-    // its own close) to a window that may not, and where they draw a close
-    // box for that, they draw that one alone. Set as it stands: Qt would add
-    // the window menu to a window that may be closed.
-    overrideWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // No window menu (Qt would add one to a window that may be closed); the
+    // caption itself is asked for once the window exists (see create()).
+    overrideWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                        Qt::WindowCloseButtonHint);
     createComponents();
     connectHandlers();
     Timer1->setEnabled(true);
@@ -116,6 +115,7 @@ void TovF_Principal::createComponents()
     // pixels wide and high.
     create();
     windowHandle()->setBaseSize(QSize(0, 0));
+    askForTitleAndBorder(*this);
     // Title bar and taskbar sizes; larger ones come from the installed theme.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
@@ -314,15 +314,14 @@ void TovF_Principal::takeOverScreen()
 
 // Told to the window system on the window as it is: re-creating it (what
 // setWindowFlag does) would flicker and delay the first tone by several ms.
-// The window may be maximised from now on: window managers that follow the
-// window's hints (metacity, mutter, xfwm4) refuse to maximise it otherwise.
 void TovF_Principal::stayOnTop()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
-    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
+    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());
+    askForTitleAndBorder(*this);
 }
 
 // Applied again at every tick, so a window the user minimised, restored or

@@ -2,34 +2,19 @@
 // The desktop's close of a window a modal box blocks, handed on.
 #include "platform/CloseWhileBlocked.h"
 
+#include "platform/X11.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-
-namespace {
-
-quint32 intern(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
-    const quint32 atom = reply ? reply->atom : 0;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 CloseWhileBlocked::CloseWhileBlocked(QWidget &box) : box_(&box)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!x11Connection())
         return;
-    protocols_ = intern(x11->connection(), "WM_PROTOCOLS");
-    deleteWindow_ = intern(x11->connection(), "WM_DELETE_WINDOW");
+    protocols_ = x11Atom("WM_PROTOCOLS");
+    deleteWindow_ = x11Atom("WM_DELETE_WINDOW");
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

@@ -107,13 +107,14 @@ private slots:
                  qPrintable(QStringLiteral("text field only %1 px wide").arg(toneText->width())));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w.ovCB_Toque->itemText(i), QStringLiteral("0%1").arg(i + 1));
-        // A title and a border, closed through the desktop: no window menu,
-        // no minimise or maximise.
-        const Qt::WindowFlags captionButtons = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                               Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint;
+        // A title, no window menu; the window may be minimised, maximised
+        // and closed through the desktop (the caption's hints are the
+        // desktop test's).
         QVERIFY(w.windowFlags() & Qt::WindowTitleHint);
+        QVERIFY(!(w.windowFlags() & (Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint)));
         QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
-        QVERIFY(!(w.windowFlags() & captionButtons));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(w.alarmeLigado(), std::uint8_t(0));
     }
 
