@@ -70,7 +70,7 @@ private:
     void keepOnScreen(QSize frame);
     void takeOverScreen();
     void stayOnTop();
-    bool maximiseAgain();
+    bool maximiseAgain(bool asked);
     void takeFocus(bool first, bool active);
     void placeExitButton();
     void activateOnce();
@@ -83,6 +83,7 @@ private:
     const FilePath departureFile_;
     bool activated_ = false;
     bool setUpComplete_ = false;
+    bool fullScreen_ = false;        // the takeover needs fullscreen on this window manager
     QElapsedTimer keyBurst_;         // valid while the keys of a burst are dropped
     unsigned long lastKeyTime_ = 0; // the window system's time of the last one, if it tells
 };
