@@ -290,10 +290,12 @@ client_geometry() {
     [ -n "$CX" ] && [ -n "$CY" ] && [ -n "$CW" ] && [ -n "$CH" ]
 }
 
-# Sets FL FR FT FB from _NET_FRAME_EXTENTS (left, right, top, bottom).
+# Sets FL FR FT FB from _NET_FRAME_EXTENTS (left, right, top, bottom); all
+# 0 where the window manager does not tell frames.
 frame_extents() {
     local v
     v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$v" ] || wm_supports _NET_FRAME_EXTENTS || v=0,0,0,0
     [ -n "$v" ] || return 1
     IFS=, read -r FL FR FT FB <<<"$v"
 }

@@ -119,13 +119,19 @@ takeover_ok() {
         WHY="no managed window titled \"$MAIN_TITLE\""
         return 1
     fi
-    local state s missing="" f
+    local state s missing="" f wanted="MAXIMIZED_VERT MAXIMIZED_HORZ"
     state=$(net_wm_state "$TWID" | sed 's/.*= *//')
-    for s in MAXIMIZED_VERT MAXIMIZED_HORZ ABOVE; do
+    # Fullscreen covers the monitor as maximised does: the takeover asks for
+    # it where maximised is not enough. "Above" where the window manager has
+    # such a layer.
+    case $state in *_NET_WM_STATE_FULLSCREEN*) wanted="" ;; esac
+    ! wm_supports _NET_WM_STATE_ABOVE || wanted="$wanted ABOVE"
+    for s in $wanted; do
         case $state in *_NET_WM_STATE_$s*) ;; *) missing="$missing $s" ;; esac
     done
     [ -z "$missing" ] || WHY="$WHY; _NET_WM_STATE lacks$missing (has: ${state:-nothing})"
     case $state in *_NET_WM_STATE_HIDDEN*) WHY="$WHY; _NET_WM_STATE_HIDDEN" ;; esac
+    case $state in *_NET_WM_STATE_SHADED*) WHY="$WHY; _NET_WM_STATE_SHADED" ;; esac
     s=$(wm_state "$TWID")
     [ "$s" = Normal ] || WHY="$WHY; WM_STATE $s"
     on_current_desktop "$TWID" ||
@@ -145,6 +151,11 @@ takeover_ok() {
         need=$(awk -v s="$UI_SCALE" 'BEGIN { printf "%d", 6000 * s * s }')
         [ "$red" -ge "$need" ] ||
             WHY="$WHY; clock panel at $CX+$(px 87),$CY+$(px 8) has $red pure red pixels on the screen (at least $need expected)"
+        # Covering the screen, as much as its panels leave: not a tile.
+        local rw rh
+        read -r rw rh < <(xwininfo -root 2>/dev/null | awk '/^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print w, h }')
+        [ $((CW * 10)) -ge $((rw * 8)) ] && [ $((CH * 10)) -ge $((rh * 8)) ] ||
+            WHY="$WHY; the window is ${CW}x$CH on a ${rw}x$rh screen"
     else
         WHY="$WHY; no geometry or screenshot"
     fi
@@ -193,6 +204,7 @@ expect_takeover() {
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
     until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen"
     log "taken over ${OK_MS} ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    note "red on screen ${OK_MS} ms after the departure"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
 }
 
@@ -268,7 +280,11 @@ situation_workspace() {
     arm_ponto 4
     local d
     d=$(window_desktop "$WID")
-    xdotool set_desktop 1
+    # i3 makes a workspace when it is first shown.
+    case $E2E_WM in
+    i3) i3-msg -q workspace number 2 ;;
+    *) xdotool set_desktop 1 ;;
+    esac
     wait_for 5 "desktop 1 to be the current one" eval '[ "$(current_desktop)" = 1 ]'
     [ "$(window_desktop "$WID")" != 1 ] || fail "the window followed to desktop 1 on its own"
     note "window on desktop $d, user on 1"
@@ -293,8 +309,12 @@ situation_fullscreen() {
 situation_maximised() {
     arm_ponto 5
     start_other ponto-e2e-other xlogo -geometry 300x200+100+100
-    wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
-    wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
+    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT; then
+        wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
+        wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
+    else
+        note "no maximising here: the other window is a tile beside the program's"
+    fi
     focus_other 300 300
     before_departure
     expect_takeover
@@ -303,6 +323,7 @@ situation_maximised() {
 
 # The program was minimised before the alarm.
 situation_minimised() {
+    ! wm_lacks iconify || skip_cell "the window manager does not minimise"
     arm_ponto 4
     xdotool windowminimize "$WID"
     wait_for 5 "the window to be minimised (WM_STATE Iconic)" eval '[ "$(wm_state "$WID")" = Iconic ]'
@@ -313,6 +334,7 @@ situation_minimised() {
 
 # Another program's window, focused, lies over part of the program's.
 situation_overlapping() {
+    ! wm_lacks overlap || skip_cell "tiling: windows lie side by side"
     arm_ponto 5
     client_geometry "$WID" || fail "no geometry for window $WID"
     start_other ponto-e2e-other xlogo -geometry "400x300+$((CX + CW / 3))+$((CY + CH / 3))"
@@ -331,6 +353,7 @@ situation_overlapping() {
 # Once it rings, the user minimises it, and later un-maximises it: each
 # time the next tick must undo it.
 situation_minimised_ringing() {
+    ! wm_lacks iconify || skip_cell "the window manager does not minimise"
     arm_ponto 3
     expect_takeover
     local t0 seen
@@ -398,13 +421,59 @@ situation_typing() {
     quit_with_sair
 }
 
-SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing"
+# The program rolled up to its title bar before the alarm, and again while
+# it rings, when it is the active window: both times the next tick unrolls it.
+situation_shaded() {
+    wm_supports _NET_WM_STATE_SHADED || skip_cell "the window manager does not shade"
+    arm_ponto 4
+    wmctrl -i -r "$WID" -b add,shaded
+    wait_for 5 "the window to be shaded" eval 'net_wm_state "$WID" | grep -q _NET_WM_STATE_SHADED'
+    before_departure
+    expect_takeover
+    is_active "$TWID" || fail "ringing, but not the active window"
+    local t0 seen=no
+    t0=$(now_ms)
+    wmctrl -i -r "$TWID" -b add,shaded
+    for _ in $(seq 5); do
+        net_wm_state "$TWID" | grep -q _NET_WM_STATE_SHADED && { seen=yes; break; }
+        sleep 0.02
+    done
+    until_ok "$RESTORE_LIMIT_MS" "unshaded after being shaded while ringing" state
+    local back=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being shaded" shown
+    note "shaded while ringing and active (seen: $seen), unshaded in $back ms"
+    quit_with_sair
+}
+
+# Another program's window, kept on top of the others, lies over most of the
+# screen and has the focus.
+situation_on_top() {
+    wm_supports _NET_WM_STATE_ABOVE || skip_cell "the window manager keeps no window on top"
+    arm_ponto 5
+    start_other ponto-e2e-other xlogo -geometry 1000x800+100+60
+    wmctrl -i -r "$OTHER" -b add,above
+    wait_for 5 "the other window to be on top" other_state_has ABOVE
+    focus_other 300 300
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
 
 # ---- one cell -----------------------------------------------------------
 
 CELLS_PASSED=0
 CELLS_FAILED=0
+CELLS_SKIPPED=0
 CELL_LINES=()
+
+# skip_cell <reason>: the situation does not exist on this desktop; the
+# cell says so with a — line.
+skip_cell() {
+    echo "SKIP: $*"
+    exit 77
+}
 
 # run_cell <label> <command...>: runs the command in a subshell of its own
 # (what it starts is stopped when it ends, its screenshots and log go to
@@ -430,6 +499,10 @@ run_cell() {
     if [ "$rc" -eq 0 ]; then
         CELLS_PASSED=$((CELLS_PASSED + 1))
         line="✔ $E2E_WM $label ($(($(now_ms) - t0)) ms)${notes:+: $notes}"
+        rm -rf "$dir"
+    elif [ "$rc" -eq 77 ]; then
+        CELLS_SKIPPED=$((CELLS_SKIPPED + 1))
+        line="— $E2E_WM $label: $(sed -n 's/^SKIP: //p' "$dir/cell.log" | tail -1)"
         rm -rf "$dir"
     else
         CELLS_FAILED=$((CELLS_FAILED + 1))
