@@ -301,6 +301,7 @@ void TovF_Principal::stayOnTop()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
+    comeToCurrentDesktop(*this); // before the hints change, which some lose elsewhere
     overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());

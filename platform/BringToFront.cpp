@@ -26,6 +26,7 @@ namespace {
 constexpr quint32 sourcePager = 2;
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 constexpr quint32 stateRemove = 0;
+constexpr quint32 stateAdd = 1;
 
 struct Atoms {
     xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck, supported, clientList,
@@ -158,13 +159,18 @@ void coverScreen(QWidget &window, bool active)
         window.activateWindow();
 }
 
-// Brings the window to the user's workspace, then asks for it to be active.
-void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+void toCurrentDesktop(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
 {
     const std::optional<quint32> current = firstValue(property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL));
     const std::optional<quint32> ours = firstValue(property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL));
     if (current && ours != current && ours != allDesktops)
         sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
+}
+
+// Brings the window to the user's workspace, then asks for it to be active.
+void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+{
+    toCurrentDesktop(c, root, id, atoms);
 
     // A timestamp the window manager can compare with its last user event:
     // 0 ("now") is refused or logged as a bug by some.
@@ -284,6 +290,19 @@ unsigned long windowSystemTime()
     return time;
 }
 
+void comeToCurrentDesktop(QWidget &window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    const Place place = placeOf(c, id);
+    if (!managed(c, id, place))
+        return;
+    toCurrentDesktop(c, place.root, id, atomsOf(c));
+    xcb_flush(c);
+}
+
 bool windowManagerRunning(const QWidget &window)
 {
     xcb_connection_t *c = x11Connection();
@@ -333,9 +352,23 @@ void bringToFront(QWidget &window, bool active)
         return;
     }
     const Atoms &atoms = atomsOf(c);
+    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
     // Rolled up to its title bar: active or not, the user sees no alarm.
-    if (contains(property(c, id, atoms.netWmState, XCB_ATOM_ATOM), atoms.shaded))
+    if (contains(state, atoms.shaded))
         sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+    // Qt takes its state requests for done; one the window manager let pass
+    // (spectrwm, asked while the window came from another workspace) would
+    // stay undone, Qt never asking again. Asked again while the window
+    // manager, offering the state, does not show it.
+    const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
+    const auto askAgain = [&](bool wanted, xcb_atom_t first, xcb_atom_t second) {
+        const bool offered = contains(supported, first) && (second == XCB_NONE || contains(supported, second));
+        const bool shown = contains(state, first) && (second == XCB_NONE || contains(state, second));
+        if (wanted && offered && !shown)
+            sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
+    };
+    askAgain(window.windowState() & Qt::WindowMaximized, atoms.maximizedVert, atoms.maximizedHorz);
+    askAgain(window.windowState() & Qt::WindowFullScreen, atoms.fullScreen, XCB_NONE);
     if (!active)
         askWindowManager(c, place.root, id, atoms);
     xcb_flush(c);

@@ -4,12 +4,20 @@ class QWidget;
 
 // Puts a shown top-level window in front of the user: on the workspace they
 // are looking at, de-iconified, unshaded, raised and with the keyboard focus,
-// whatever other program had it. For an alarm the user set themselves; not
+// whatever other program had it, in the maximised or fullscreen state Qt
+// holds for it. For an alarm the user set themselves; not
 // for anything that merely wants attention. Meant to be called again and
 // again: a window manager is asked for the focus only while `active` is
 // false, and to unshade whenever the window is shaded; with none running,
 // the window covers the screen and is raised every time.
 void bringToFront(QWidget &window, bool active);
+
+// Moves the window to the workspace the user is looking at, where there are
+// workspaces; bringToFront does it too. Called as well before a change of
+// the window's hints (its flags): jwm loses a window whose hints change
+// while it is on another workspace, its frame unmapped wherever the user
+// goes then.
+void comeToCurrentDesktop(QWidget &window);
 
 // Whether maximised and on top is not enough on this window manager, found
 // from what it did with the window: it leaves another program's fullscreen

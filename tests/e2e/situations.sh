@@ -343,6 +343,13 @@ situation_overlapping() {
     local ox oy
     ox=$CX oy=$CY
     client_geometry "$OTHER"
+    if [ "$CX" -ge $((ox + $(px 376))) ] || [ "$CY" -ge $((oy + $(px 194))) ]; then
+        # Placed clear of the program's (awesome's placement): moved over it,
+        # as the user would drag it.
+        wmctrl -i -r "$OTHER" -e "0,$((ox + 100)),$((oy + 60)),400,300"
+        sleep 0.3
+        client_geometry "$OTHER"
+    fi
     [ "$CX" -lt $((ox + $(px 376))) ] && [ "$CY" -lt $((oy + $(px 194))) ] ||
         fail "the other window at $CX,$CY does not overlap ponto's at $ox,$oy"
     before_departure
@@ -353,24 +360,30 @@ situation_overlapping() {
 # Once it rings, the user minimises it, and later un-maximises it: each
 # time the next tick must undo it.
 situation_minimised_ringing() {
-    ! wm_lacks iconify || skip_cell "the window manager does not minimise"
+    ! wm_lacks iconify || wm_supports _NET_WM_STATE_MAXIMIZED_VERT ||
+        skip_cell "the window manager neither minimises nor maximises"
     arm_ponto 3
     expect_takeover
-    local t0 seen
-    t0=$(now_ms)
-    xdotool windowminimize "$TWID"
-    # Whether the minimise took at all (the program may undo it very fast).
-    seen=no
-    for _ in $(seq 5); do
-        [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
-        sleep 0.02
-    done
-    until_ok "$RESTORE_LIMIT_MS" "back from being minimised" state
-    local back=$(($(now_ms) - t0))
-    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
-    local shown=$(($(now_ms) - t0))
-    until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
-    local focused=$(($(now_ms) - t0))
+    local t0 seen back shown focused
+    if wm_lacks iconify; then
+        note "no minimising here, only the un-maximise"
+    else
+        t0=$(now_ms)
+        xdotool windowminimize "$TWID"
+        # Whether the minimise took at all (the program may undo it very fast).
+        seen=no
+        for _ in $(seq 5); do
+            [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
+            sleep 0.02
+        done
+        until_ok "$RESTORE_LIMIT_MS" "back from being minimised" state
+        back=$(($(now_ms) - t0))
+        until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
+        shown=$(($(now_ms) - t0))
+        until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
+        focused=$(($(now_ms) - t0))
+        note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms"
+    fi
     wmctrl -i -r "$TWID" -b remove,maximized_vert,maximized_horz
     t0=$(now_ms)
     local unmax=no
@@ -382,7 +395,7 @@ situation_minimised_ringing() {
     local remax=$(($(now_ms) - t0))
     until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "maximised again on the screen after the un-maximise" shown
     until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus kept after the un-maximise"
-    note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms; un-maximised (seen: $unmax), maximised again in $remax ms"
+    note "un-maximised (seen: $unmax), maximised again in $remax ms"
     quit_with_sair
 }
 

@@ -96,16 +96,18 @@ wm_command() {
     i3) echo i3 -c "$XDG_CONFIG_HOME/i3/config" ;;
     pekwm) echo pekwm ;;
     spectrwm) echo spectrwm ;;
+    # Tried, not in the matrix (see the README's desktop table).
+    jwm | pekwm | wmaker | bspwm | herbstluftwm) echo "$1" ;;
     *) return 1 ;;
     esac
 }
 
 # wm_lacks <iconify|overlap>: what the window manager E2E_WM does not do at
-# all (a tiling one lays windows side by side; i3 never minimises), so the
-# situations that need it do not exist there.
+# all (a tiling one lays windows side by side; i3 and spectrwm minimise on
+# no client's request), so the situations that need it do not exist there.
 wm_lacks() {
     case "$E2E_WM:$1" in
-    i3:iconify | i3:overlap | spectrwm:overlap) return 0 ;;
+    i3:iconify | i3:overlap | spectrwm:iconify | spectrwm:overlap) return 0 ;;
     esac
     return 1
 }
