@@ -78,6 +78,12 @@ wm_config() {
         mkdir -p "$XDG_CONFIG_HOME/i3"
         printf 'font pango:monospace 8\n' >"$XDG_CONFIG_HOME/i3/config"
         ;;
+    bspwm)
+        # Without a start file it offers no desktop at all.
+        mkdir -p "$XDG_CONFIG_HOME/bspwm"
+        printf '#!/bin/sh\nbspc monitor -d 1 2 3 4\n' >"$XDG_CONFIG_HOME/bspwm/bspwmrc"
+        chmod +x "$XDG_CONFIG_HOME/bspwm/bspwmrc"
+        ;;
     esac
 }
 
@@ -107,7 +113,7 @@ wm_command() {
 # no client's request), so the situations that need it do not exist there.
 wm_lacks() {
     case "$E2E_WM:$1" in
-    i3:iconify | i3:overlap | spectrwm:iconify | spectrwm:overlap) return 0 ;;
+    i3:iconify | i3:overlap | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
     esac
     return 1
 }
