@@ -297,7 +297,7 @@ void TovF_Principal::takeOverScreen()
     Label2->setVisible(true);
     cmdSair->setVisible(true);
     stayOnTop();
-    const bool active = maximiseAgain();
+    const bool active = maximiseAgain(!first);
     takeFocus(first, active);
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
@@ -318,6 +318,7 @@ void TovF_Principal::stayOnTop()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
+    comeToCurrentDesktop(*this); // before the hints change, which some lose elsewhere
     overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());
@@ -325,14 +326,22 @@ void TovF_Principal::stayOnTop()
 }
 
 // Applied again at every tick, so a window the user minimised, restored or
-// sent elsewhere is back within a second. Returns whether the window was
-// already the active one.
-bool TovF_Principal::maximiseAgain()
+// sent elsewhere is back within a second. `asked`: a tick before this one
+// asked the same. Returns whether the window was already the active one.
+bool TovF_Principal::maximiseAgain(bool asked)
 {
     // A minimised window still counts as maximised: the whole state is compared.
     const Qt::WindowStates state = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (state != Qt::WindowMaximized || isHidden())
-        showMaximized();
+    // Where the window manager keeps another program's fullscreen window over
+    // a maximised one, or makes it a tile, fullscreen as well is what covers
+    // the monitor: from then on until the end.
+    if (!fullScreen_ && !isHidden() && needsFullScreen(*this, asked))
+        fullScreen_ = true;
+    const Qt::WindowStates wanted = fullScreen_ ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowMaximized;
+    if (state != wanted || isHidden()) {
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | wanted);
+        show();
+    }
     // Qt may still hold a minimised window for the active one.
     return isActiveWindow() && !(state & Qt::WindowMinimized) && !isHidden();
 }
@@ -353,14 +362,14 @@ void TovF_Principal::comeForward()
         return;
     if (!cmdSair->isHidden()) {
         // Taken over: maximised and on top, as every tick puts it.
-        maximiseAgain();
+        maximiseAgain(true);
         bringToFront(*this, false);
         return;
     }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    if (windowManagerRunning()) {
+    if (windowManagerRunning(*this)) {
         bringToFront(*this, false);
     } else {
         // Nothing else stacks it: raised and focused here, without the

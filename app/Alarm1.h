@@ -69,7 +69,7 @@ private:
     void keepOnScreen(QSize frame);
     void takeOverScreen();
     void stayOnTop();
-    bool maximiseAgain();
+    bool maximiseAgain(bool asked);
     void takeFocus(bool first, bool active);
     void placeExitButton();
 
@@ -80,6 +80,7 @@ private:
     // Closed for good: nothing shows the window again or starts a tone.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
+    bool fullScreen_ = false; // the takeover needs fullscreen on this window manager
 };
 
 // The one window, set when the program creates it.

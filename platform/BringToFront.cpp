@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
+// Bringing a window in front of the user on X11, through the window manager's
+// EWMH requests on Qt's own connection, or by itself where none runs.
 #include "platform/BringToFront.h"
+
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QtGui/private/qtx11extras_p.h>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -21,41 +27,69 @@ namespace {
 // minimised state.
 constexpr quint32 sourcePager = 2;
 constexpr quint32 allDesktops = 0xFFFFFFFF;
+constexpr quint32 stateRemove = 0;
+constexpr quint32 stateAdd = 1;
 
 struct Atoms {
-    xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck;
+    xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck, supported, clientList,
+        wmState, netWmState, shaded, hidden, fullScreen, maximizedVert, maximizedHorz;
 };
-
-xcb_atom_t intern(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 const Atoms &atomsOf(xcb_connection_t *c)
 {
-    static const Atoms atoms{intern(c, "_NET_CURRENT_DESKTOP"), intern(c, "_NET_WM_DESKTOP"),
-                             intern(c, "_NET_ACTIVE_WINDOW"), intern(c, "_NET_SUPPORTING_WM_CHECK")};
+    static const Atoms atoms = [c] {
+        const char *names[] = {"_NET_CURRENT_DESKTOP",       "_NET_WM_DESKTOP",
+                               "_NET_ACTIVE_WINDOW",         "_NET_SUPPORTING_WM_CHECK",
+                               "_NET_SUPPORTED",             "_NET_CLIENT_LIST",
+                               "WM_STATE",                   "_NET_WM_STATE",
+                               "_NET_WM_STATE_SHADED",       "_NET_WM_STATE_HIDDEN",
+                               "_NET_WM_STATE_FULLSCREEN",   "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ"};
+        constexpr std::size_t count = sizeof names / sizeof *names;
+        static_assert(count * sizeof(xcb_atom_t) == sizeof(Atoms));
+        xcb_intern_atom_cookie_t cookies[count];
+        for (std::size_t i = 0; i < count; ++i) // all asked before any answer is awaited
+            cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t values[count];
+        for (std::size_t i = 0; i < count; ++i) {
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+            values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+        }
+        Atoms result;
+        std::memcpy(&result, values, sizeof result);
+        return result;
+    }();
     return atoms;
 }
 
-// The first 32-bit value of a window's property, if it has one of that type.
-std::optional<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+// A window's 32-bit property of that type (XCB_ATOM_ANY: any), empty if it
+// has none.
+std::vector<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
     xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1), nullptr);
-    std::optional<quint32> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<const quint32 *>(xcb_get_property_value(reply));
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+    std::vector<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+    }
     std::free(reply);
-    return value;
+    return values;
 }
 
-void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                quint32 d0, quint32 d1 = 0, quint32 d2 = 0)
+std::optional<quint32> firstValue(const std::vector<quint32> &values)
+{
+    return values.empty() ? std::nullopt : std::optional<quint32>(values.front());
+}
+
+bool contains(const std::vector<quint32> &values, quint32 value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type, quint32 d0,
+                quint32 d1 = 0, quint32 d2 = 0, quint32 d3 = 0)
 {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -65,14 +99,38 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb
     event.data.data32[0] = d0;
     event.data.data32[1] = d1;
     event.data.data32[2] = d2;
+    event.data.data32[3] = d3;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
 }
 
-xcb_connection_t *x11Connection()
+// Where the window is in the window tree: its screen's root, and its parent
+// (the root itself unless a window manager framed it).
+struct Place {
+    xcb_window_t root = XCB_NONE, parent = XCB_NONE;
+};
+
+Place placeOf(xcb_connection_t *c, xcb_window_t window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    Place place;
+    if (reply)
+        place = {reply->root, reply->parent};
+    std::free(reply);
+    return place;
+}
+
+// A window manager that speaks EWMH names its check window on the root; one
+// that does not still frames the windows it manages or gives them WM_STATE,
+// which nothing else does. Not probed by selecting the root's substructure
+// redirect: where that succeeded this program would be the window manager
+// for a moment, and the windows other programs map then would never show.
+bool managed(xcb_connection_t *c, xcb_window_t window, const Place &place)
+{
+    const Atoms &atoms = atomsOf(c);
+    return place.parent != place.root ||
+           !property(c, place.root, atoms.supportingWmCheck, XCB_ATOM_WINDOW).empty() ||
+           !property(c, window, atoms.wmState, atoms.wmState).empty();
 }
 
 // No window manager protocol to speak to: Qt's platform is asked for it.
@@ -85,7 +143,9 @@ void raiseThroughQt(QWidget &window, bool active)
 }
 
 // Nobody maximises, stacks or focuses windows: the window does it itself,
-// and again at every call, over whatever was raised since.
+// and again at every call, over whatever was raised since. Never where a
+// window manager runs: it would undo the geometry, or worse, leave the
+// window believing in a size it does not have.
 void coverScreen(QWidget &window, bool active)
 {
     if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
@@ -95,28 +155,181 @@ void coverScreen(QWidget &window, bool active)
         window.activateWindow();
 }
 
+void toCurrentDesktop(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+{
+    const std::optional<quint32> current = firstValue(property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL));
+    const std::optional<quint32> ours = firstValue(property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL));
+    if (current && ours != current && ours != allDesktops)
+        sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
+}
+
 // Brings the window to the user's workspace, then asks for it to be active.
 void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
 {
-    const std::optional<quint32> current = property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
-    const std::optional<quint32> ours = property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
-    if (current && ours != current && ours != allDesktops)
-        sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
+    toCurrentDesktop(c, root, id, atoms);
 
     // A timestamp the window manager can compare with its last user event:
     // 0 ("now") is refused or logged as a bug by some.
-    sendToRoot(c, root, id, atoms.activeWindow, sourcePager, QX11Info::getTimestamp(), XCB_NONE);
-    xcb_flush(c);
+    sendToRoot(c, root, id, atoms.activeWindow, sourcePager, quint32(windowSystemTime()), XCB_NONE);
+}
+
+// The SYNC extension's system counter that runs with the server's
+// timestamps; XCB_NONE where the server has none. The list is read as the
+// protocol lays it out (counter, 8-byte resolution, name length, name, padded
+// to 4 bytes): libxcb's iterator over it steps one byte short per entry
+// (seen with libxcb 1.15) and reads the names askew.
+xcb_sync_counter_t serverTimeCounter(xcb_connection_t *c)
+{
+    std::free(xcb_sync_initialize_reply(
+        c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION), nullptr));
+    xcb_sync_list_system_counters_reply_t *reply =
+        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr);
+    xcb_sync_counter_t found = XCB_NONE;
+    if (reply) {
+        static const char wanted[] = "SERVERTIME";
+        constexpr std::size_t nameAt = 14;
+        const auto *entry = reinterpret_cast<const unsigned char *>(reply + 1);
+        const unsigned char *end = entry + std::size_t(reply->length) * 4;
+        for (quint32 i = 0; i < reply->counters_len && entry + nameAt <= end; ++i) {
+            xcb_sync_counter_t counter;
+            quint16 length;
+            std::memcpy(&counter, entry, sizeof counter);
+            std::memcpy(&length, entry + 12, sizeof length);
+            if (entry + nameAt + length > end)
+                break;
+            if (length == sizeof wanted - 1 && std::memcmp(entry + nameAt, wanted, length) == 0) {
+                found = counter;
+                break;
+            }
+            entry += (nameAt + length + 3) & ~std::size_t(3);
+        }
+    }
+    std::free(reply);
+    return found;
+}
+
+// Most of the area its monitor leaves to windows, each way.
+bool coversMonitor(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    return frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9;
+}
+
+// The root's child a window lies in: its frame, or itself where it has none.
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window, xcb_window_t root)
+{
+    for (int depth = 0; depth < 8; ++depth) { // frames nest a few windows deep at most
+        const Place place = placeOf(c, window);
+        if (place.parent == XCB_NONE)
+            return XCB_NONE;
+        if (place.parent == root)
+            return window;
+        window = place.parent;
+    }
+    return XCB_NONE;
+}
+
+// Another program's fullscreen window has the focus or is stacked over this
+// one. The stacking is the X server's own order of the root's children, which
+// every window manager keeps (not all of them publish
+// _NET_CLIENT_LIST_STACKING).
+bool underOthersFullScreen(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+{
+    std::vector<quint32> others;
+    for (quint32 client : property(c, root, atoms.clientList, XCB_ATOM_WINDOW))
+        if (client != id && contains(property(c, client, atoms.netWmState, XCB_ATOM_ATOM), atoms.fullScreen))
+            others.push_back(client);
+    if (others.empty())
+        return false;
+    if (const std::optional<quint32> active = firstValue(property(c, root, atoms.activeWindow, XCB_ATOM_WINDOW));
+        active && contains(others, *active))
+        return true;
+
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t *first = xcb_query_tree_children(tree); // bottom to top
+    const std::vector<xcb_window_t> order(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    const auto height = [&](xcb_window_t window) {
+        return std::find(order.begin(), order.end(), topLevelOf(c, window, root)) - order.begin();
+    };
+    const auto ours = height(id);
+    return std::any_of(others.begin(), others.end(), [&](quint32 other) {
+        const auto theirs = height(other);
+        return theirs < std::ptrdiff_t(order.size()) && theirs > ours;
+    });
 }
 
 } // namespace
 
-unsigned long windowSystemTime() { return x11Connection() ? QX11Info::getTimestamp() : 0; }
-
-bool windowManagerRunning()
+unsigned long windowSystemTime()
 {
     xcb_connection_t *c = x11Connection();
-    return !c || property(c, QX11Info::appRootWindow(), atomsOf(c).supportingWmCheck, XCB_ATOM_WINDOW).has_value();
+    if (!c)
+        return 0;
+    // One round trip on Qt's connection (85 µs here on Xvfb), and no event to
+    // wait for, which Qt's event loop would take first. It reads the same
+    // milliseconds a PropertyNotify carries at that moment.
+    static const xcb_sync_counter_t counter = serverTimeCounter(c);
+    if (counter == XCB_NONE)
+        return 0;
+    xcb_sync_query_counter_reply_t *reply =
+        xcb_sync_query_counter_reply(c, xcb_sync_query_counter(c, counter), nullptr);
+    // The server's timestamps are the counter's low 32 bits.
+    const unsigned long time = reply ? reply->counter_value.lo : 0;
+    std::free(reply);
+    return time;
+}
+
+void comeToCurrentDesktop(QWidget &window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    const Place place = placeOf(c, id);
+    if (!managed(c, id, place))
+        return;
+    toCurrentDesktop(c, place.root, id, atomsOf(c));
+    xcb_flush(c);
+}
+
+bool windowManagerRunning(const QWidget &window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return true;
+    const auto id = xcb_window_t(window.winId());
+    return managed(c, id, placeOf(c, id));
+}
+
+bool needsFullScreen(const QWidget &window, bool settled)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return false;
+    const auto id = xcb_window_t(window.winId());
+    const Place place = placeOf(c, id);
+    const Atoms &atoms = atomsOf(c);
+    if (!managed(c, id, place))
+        return false;
+    const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
+    if (!contains(supported, atoms.fullScreen))
+        return false;
+    if (!contains(supported, atoms.maximizedVert) || !contains(supported, atoms.maximizedHorz))
+        return true;
+    if (!settled)
+        return false;
+    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    if (contains(state, atoms.hidden) || contains(state, atoms.shaded))
+        return false;
+    const bool saysMaximised = contains(state, atoms.maximizedVert) && contains(state, atoms.maximizedHorz);
+    return underOthersFullScreen(c, place.root, id, atoms) || (saysMaximised && !coversMonitor(window));
 }
 
 void bringToFront(QWidget &window, bool active)
@@ -128,10 +341,31 @@ void bringToFront(QWidget &window, bool active)
     }
     // Qt's own connection, so the messages follow the state requests Qt has
     // queued for this window instead of overtaking them.
-    const xcb_window_t root = QX11Info::appRootWindow();
-    const Atoms &atoms = atomsOf(c);
-    if (!property(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW))
+    const auto id = xcb_window_t(window.winId());
+    const Place place = placeOf(c, id);
+    if (!managed(c, id, place)) {
         coverScreen(window, active);
-    else if (!active)
-        askWindowManager(c, root, xcb_window_t(window.winId()), atoms);
+        return;
+    }
+    const Atoms &atoms = atomsOf(c);
+    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    // Rolled up to its title bar: active or not, the user sees no alarm.
+    if (contains(state, atoms.shaded))
+        sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+    // Qt takes its state requests for done; one the window manager let pass
+    // (spectrwm, asked while the window came from another workspace) would
+    // stay undone, Qt never asking again. Asked again while the window
+    // manager, offering the state, does not show it.
+    const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
+    const auto askAgain = [&](bool wanted, xcb_atom_t first, xcb_atom_t second) {
+        const bool offered = contains(supported, first) && (second == XCB_NONE || contains(supported, second));
+        const bool shown = contains(state, first) && (second == XCB_NONE || contains(state, second));
+        if (wanted && offered && !shown)
+            sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
+    };
+    askAgain(window.windowState() & Qt::WindowMaximized, atoms.maximizedVert, atoms.maximizedHorz);
+    askAgain(window.windowState() & Qt::WindowFullScreen, atoms.fullScreen, XCB_NONE);
+    if (!active)
+        askWindowManager(c, place.root, id, atoms);
+    xcb_flush(c);
 }

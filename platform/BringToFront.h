@@ -3,17 +3,38 @@
 class QWidget;
 
 // Puts a shown top-level window in front of the user: on the workspace they
-// are looking at, de-iconified, raised and with the keyboard focus, whatever
-// other program had it. For an alarm the user set themselves; not for
-// anything that merely wants attention. Meant to be called again and again:
-// a window manager is asked only while `active` is false; with none
-// running, the window covers the screen and is raised every time.
+// are looking at, de-iconified, unshaded, raised and with the keyboard focus,
+// whatever other program had it, in the maximised or fullscreen state Qt
+// holds for it. For an alarm the user set themselves; not
+// for anything that merely wants attention. Meant to be called again and
+// again: a window manager is asked for the focus only while `active` is
+// false, and to unshade whenever the window is shaded; with none running,
+// the window covers the screen and is raised every time.
 void bringToFront(QWidget &window, bool active);
+
+// Moves the window to the workspace the user is looking at, where there are
+// workspaces; bringToFront does it too. Called as well before a change of
+// the window's hints (its flags): jwm loses a window whose hints change
+// while it is on another workspace, its frame unmapped wherever the user
+// goes then.
+void comeToCurrentDesktop(QWidget &window);
+
+// Whether maximised and on top is not enough on this window manager, found
+// from what it did with the window: it leaves another program's fullscreen
+// window over it or active, keeps it short of its monitor though it says it
+// is maximised (a tile), or offers fullscreen and no maximising at all. Only
+// asking for fullscreen as well then covers the monitor. `settled`: the
+// window was asked to be maximised, on top and active a moment ago; only
+// then is what the window manager did judged, not merely what it has not
+// done yet.
+bool needsFullScreen(const QWidget &window, bool settled);
 
 // The window system's clock, in the milliseconds its input events carry
 // (QInputEvent::timestamp()); 0 where there is none to ask.
 unsigned long windowSystemTime();
 
 // False on an X display no window manager runs on, where bringToFront makes
-// the window cover the screen.
-bool windowManagerRunning();
+// the window cover the screen. Any window manager counts, one that speaks
+// none of the EWMH protocol included: it is seen in what it did to the
+// window (framed it, or gave it the ICCCM WM_STATE).
+bool windowManagerRunning(const QWidget &window);

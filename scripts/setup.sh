@@ -23,13 +23,14 @@ set -euo pipefail
 
 run_pkgs=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev libxcb-sync-dev
   libasound2-dev libcanberra-dev
   fonts-liberation sound-theme-freedesktop
 )
 test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
   openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
+  muffin cinnamon-settings-daemon awesome i3-wm spectrwm
   kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin file
   acl dosfstools fusefat

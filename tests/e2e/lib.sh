@@ -331,11 +331,13 @@ client_geometry() {
         END { if (n < 4) exit 1; print x, y, w, h }'
 }
 
-# frame_extents <wid>: prints _NET_FRAME_EXTENTS as "left right top bottom";
-# fails while the window manager has not set them.
+# frame_extents <wid>: prints _NET_FRAME_EXTENTS as "left right top bottom",
+# all 0 where the window manager does not tell frames; fails while one that
+# does has not set them.
 frame_extents() {
     local v
     v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$v" ] || wm_supports _NET_FRAME_EXTENTS || v=0,0,0,0
     [ -n "$v" ] || return 1
     echo "${v//,/ }"
 }

@@ -55,7 +55,7 @@ start_x() {
 }
 
 # The window managers start_wm knows.
-E2E_WMS="openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm"
+E2E_WMS="openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm muffin awesome i3 spectrwm"
 
 # Settings files a window manager reads at start, so every one offers four
 # desktops in one row.
@@ -72,6 +72,18 @@ wm_config() {
         printf 'background: none\n' >"$HOME/.fluxbox/overlay"
         printf 'session.styleOverlay: %s\n' "$HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
         ;;
+    i3)
+        # The packaged configuration starts a set-up wizard, a bar and
+        # applets: i3's own defaults otherwise.
+        mkdir -p "$XDG_CONFIG_HOME/i3"
+        printf 'font pango:monospace 8\n' >"$XDG_CONFIG_HOME/i3/config"
+        ;;
+    bspwm)
+        # Without a start file it offers no desktop at all.
+        mkdir -p "$XDG_CONFIG_HOME/bspwm"
+        printf '#!/bin/sh\nbspc monitor -d 1 2 3 4\n' >"$XDG_CONFIG_HOME/bspwm/bspwmrc"
+        chmod +x "$XDG_CONFIG_HOME/bspwm/bspwmrc"
+        ;;
     esac
 }
 
@@ -85,8 +97,25 @@ wm_command() {
     marco) echo marco --replace --sm-disable ;;
     fluxbox) echo fluxbox ;;
     icewm) echo icewm ;;
+    muffin) echo env LIBGL_ALWAYS_SOFTWARE=1 muffin --x11 --replace --sm-disable ;;
+    awesome) echo awesome ;;
+    i3) echo i3 -c "$XDG_CONFIG_HOME/i3/config" ;;
+    pekwm) echo pekwm ;;
+    spectrwm) echo spectrwm ;;
+    # Tried, not in the matrix (see the README's desktop table).
+    jwm | pekwm | wmaker | bspwm | herbstluftwm) echo "$1" ;;
     *) return 1 ;;
     esac
+}
+
+# wm_lacks <iconify|overlap>: what the window manager E2E_WM does not do at
+# all (a tiling one lays windows side by side; i3 and spectrwm minimise on
+# no client's request), so the situations that need it do not exist there.
+wm_lacks() {
+    case "$E2E_WM:$1" in
+    i3:iconify | i3:overlap | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
+    esac
+    return 1
 }
 
 # EWMH says a window manager is running once _NET_SUPPORTING_WM_CHECK names
@@ -108,12 +137,17 @@ wm_ready() {
     [ "$E2E_WM" != openbox ] || xprop -root _OB_VERSION 2>/dev/null | grep -q '='
 }
 
-# Managed: the window manager has put it in the normal state and drawn it.
+# wm_supports <atom>: the window manager lists it in _NET_SUPPORTED.
+wm_supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -qw -- "$1"; }
+
+# Managed: the window manager has put it in the normal state and drawn it
+# (its frame told, where the window manager tells frames: i3 and pekwm
+# do not).
 probe_managed() {
     local w
     w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
     [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
-        xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+        { xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' || ! wm_supports _NET_FRAME_EXTENTS; }
 }
 
 # start_wm [name]: the window manager E2E_WM (openbox unless told), ready
