@@ -291,6 +291,7 @@ void TovF_Principal::takeOverScreen()
     takeFocus(first, active);
     bringToFront(*this, active);
 
+    sound_.beginTick();
     for (const Tone &tone : tonesFor(ovCB_Toque->currentText()))
         sound_.Beep(tone.frequency, tone.duration);
 }
