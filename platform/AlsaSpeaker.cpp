@@ -4,6 +4,7 @@
 #include "platform/AlsaLibrary.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -24,8 +25,9 @@ struct AlsaSpeaker::State {
     bool wantOpen = false;
     bool opened = false;
     bool busy = false; // opening or playing, outside the lock
-    bool hasTone = false; // `tone` waits for its turn
-    std::vector<int16_t> tone;
+    std::deque<std::vector<int16_t>> tones; // waiting for their turn
+    std::size_t waiting = 0;                // samples in `tones`
+    std::size_t refused = 0;                // samples refused since a tone was taken
     std::string problem;
 
     // Only the thread touches these.
@@ -67,11 +69,17 @@ void AlsaSpeaker::open()
 bool AlsaSpeaker::start(std::vector<int16_t> samples)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->hasTone || (state_->opened && !state_->pcm) || !state_->problem.empty())
+    if ((state_->opened && !state_->pcm) || !state_->problem.empty())
         return false;
+    if (state_->waiting + samples.size() > backlog) {
+        state_->refused += samples.size();
+        if (state_->refused > stalled)
+            state_->problem = "o dispositivo não responde";
+        return false;
+    }
     state_->wantOpen = true;
-    state_->tone = std::move(samples);
-    state_->hasTone = true;
+    state_->waiting += samples.size();
+    state_->tones.push_back(std::move(samples));
     state_->changed.notify_all();
     return true;
 }
@@ -86,7 +94,7 @@ void AlsaSpeaker::State::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || hasTone; });
+        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || !tones.empty(); });
         if (stop)
             break;
         busy = true;
@@ -96,8 +104,10 @@ void AlsaSpeaker::State::run()
             lock.lock();
             opened = true;
         } else {
-            const std::vector<int16_t> samples = std::move(tone);
-            hasTone = false;
+            const std::vector<int16_t> samples = std::move(tones.front());
+            tones.pop_front();
+            waiting -= samples.size();
+            refused = 0;
             lock.unlock();
             if (pcm)
                 play(samples);

@@ -64,10 +64,8 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
     // device that takes samples faster than it plays them. The device is not
     // opened again: a retry could stall on a broken sound server; one
     // plugged in later is heard from the next start.
-    if (!speaker_.start(synthesizeTone(frequency, duration, AlsaSpeaker::sampleRate))) {
-        const std::string why = speaker_.problem();
-        reportMuteOnce(why.empty() ? "o dispositivo não responde" : why);
-    }
+    if (!speaker_.start(synthesizeTone(frequency, duration, AlsaSpeaker::sampleRate)))
+        reportMuteOnce(speaker_.problem());
     waitDrawn(steady_clock::time_point(nanoseconds(end)));
 }
 
@@ -77,26 +75,32 @@ void SystemSound::Beep(unsigned frequency, unsigned duration)
 // held back with the rest, so they cannot.
 void SystemSound::waitDrawn(std::chrono::steady_clock::time_point end)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count();
-    itimerspec at{};
-    at.it_value.tv_sec = ns / 1'000'000'000;
-    at.it_value.tv_nsec = ns % 1'000'000'000;
-    if (wakeFd_ < 0 || ::timerfd_settime(wakeFd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
-        // No timer to wake us (no descriptor left): the tone keeps its time
-        // undrawn rather than waiting on the display.
-        std::this_thread::sleep_until(end);
-        return;
-    }
-    if (!wake_) {
+    if (!wake_ && wakeFd_ >= 0) {
         wake_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read);
         QObject::connect(wake_, &QSocketNotifier::activated, [fd = wakeFd_] {
             std::uint64_t expirations = 0;
             (void)!::read(fd, &expirations, sizeof expirations);
         });
     }
-    while (std::chrono::steady_clock::now() < end)
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        // Aimed by the time left, again after every wake-up, rather than at
+        // `end` itself: libfaketime, which the desktop tests run under,
+        // converts a relative timer but not an absolute one on this clock.
+        itimerspec at{};
+        at.it_value.tv_sec = left / 1'000'000'000;
+        at.it_value.tv_nsec = left % 1'000'000'000;
+        if (!wake_ || ::timerfd_settime(wakeFd_, 0, &at, nullptr) != 0) {
+            // No timer to wake us (no descriptor left): the tone keeps its
+            // time undrawn rather than waiting on the display.
+            std::this_thread::sleep_until(end);
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::X11ExcludeTimers);
+    }
     // The X11 event source hands on the input it holds only after a
     // wake-up; without one it would wait for the next event from the display.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
