@@ -303,8 +303,9 @@ void TovF_Principal::takeOverScreen()
         keyBurstGuard_ = new KeyBurstGuard(*this);
     bringToFront(*this, active);
 
-    // A close while a tone plays (served during its wait) lets that tone end
+    // A close while a tone plays (served as its wait ends) lets that tone end
     // and starts no other.
+    sound_.beginTick();
     for (const Tone &tone : tonesFor(ovCB_Toque->currentText())) {
         if (closed_)
             break;

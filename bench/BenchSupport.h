@@ -32,6 +32,13 @@ inline std::int64_t wallMicros()
 // Milliseconds since the wall-clock second that holds `micros`.
 inline double msPastSecond(std::int64_t micros) { return double(micros % 1000000) / 1000.0; }
 
+// What a plain precise QTimer waits, at `nowMs`, to land a millisecond past
+// `dueMs` (0 when already past): how the bare windows aim at a second.
+inline int bareDelay(std::int64_t nowMs, std::int64_t dueMs)
+{
+    return int(std::max<std::int64_t>(0, std::min<std::int64_t>(dueMs + 1 - nowMs, 1001)));
+}
+
 // The local time of day at an instant, as the window's clock gives it.
 inline TTime timeOfDayAt(std::int64_t epochMs)
 {

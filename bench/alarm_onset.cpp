@@ -42,6 +42,7 @@ public:
     }
     void MessageBeep(unsigned type) override { inner_.MessageBeep(type); }
     void prepare() override { inner_.prepare(); }
+    void beginTick() override { inner_.beginTick(); }
 
     bool watching = false;
     std::int64_t first = 0;
@@ -135,7 +136,7 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const std::int64_t now = wallMicros() / 1000;
             if (now <= alarm.due) { // woken early: wait the rest
-                timer.start(SecondTimer::delayUntil(now, alarm.due));
+                timer.start(bareDelay(now, alarm.due));
                 return;
             }
             sound.first = 0;
@@ -146,7 +147,7 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
             rung = true;
         });
         sound.check = nullptr;
-        timer.start(SecondTimer::delayUntil(wallMicros() / 1000, alarm.due));
+        timer.start(bareDelay(wallMicros() / 1000, alarm.due));
         waitUntil([&] { return rung; }, 4000);
         alarm.tone = sound.first;
         alarm.applied = rung;

@@ -6,7 +6,7 @@
 // panel, activation), with no clock, banner or sound.
 //   bench_bare_takeover <departure, epoch ms>
 #include "platform/BringToFront.h"
-#include "platform/SecondTimer.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now <= due) { // woken early: wait the rest
-            timer.start(SecondTimer::delayUntil(now, due));
+            timer.start(bareDelay(now, due));
             return;
         }
         fill(panel, Qt::red);
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
         panel->setFocus();
         bringToFront(window, window.isActiveWindow());
     });
-    timer.start(SecondTimer::delayUntil(QDateTime::currentMSecsSinceEpoch(), due));
+    timer.start(bareDelay(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();
     return app.exec();
 }

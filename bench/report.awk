@@ -29,6 +29,30 @@ END {
     row("displayed seconds repeated", num("phase_repeated", "%d"), num("plain_repeated", "%d"), "-", "0",
         verdict(val["phase_repeated"] == 0, has("phase_repeated")))
 
+    for (i = 1; i <= 2; i++) {
+        n = i == 1 ? "quiet" : "busy"
+        row(sprintf("displayed second change, %s: median (ms)", n), num("sec" n "_ponto_median_ms", "%.2f"),
+            num("sec" n "_xclock_median_ms", "%.2f") " xc", ratio("sec" n "_ponto_median_ms", "sec" n "_xclock_median_ms"),
+            "<= xclock + 1.5 ms", verdict(val["sec" n "_ponto_median_ms"] <= val["sec" n "_xclock_median_ms"] + 1.5, has("sec" n "_ponto_median_ms")))
+        row(sprintf("  %s: p99 (ms)", n), num("sec" n "_ponto_p99_ms", "%.2f"), num("sec" n "_xclock_p99_ms", "%.2f") " xc",
+            ratio("sec" n "_ponto_p99_ms", "sec" n "_xclock_p99_ms"), "<= xclock + 3 ms",
+            verdict(val["sec" n "_ponto_p99_ms"] <= val["sec" n "_xclock_p99_ms"] + 3, has("sec" n "_ponto_p99_ms")))
+        row(sprintf("  %s: early / skipped / twice", n),
+            num("sec" n "_ponto_early", "%d") "/" num("sec" n "_ponto_skipped", "%d") "/" num("sec" n "_ponto_twice", "%d"),
+            num("sec" n "_xclock_early", "%d") "/" num("sec" n "_xclock_skipped", "%d") "/" num("sec" n "_xclock_twice", "%d"),
+            "-", "0/0/0", verdict(val["sec" n "_ponto_early"] + val["sec" n "_ponto_skipped"] + val["sec" n "_ponto_twice"] == 0,
+                                  has("sec" n "_ponto_early")))
+    }
+    row(sprintf("ringing tone 01, %s min: clock late at start (ms)", num("longring_minutes", "%d")),
+        num("longring_first_ms", "%.2f"), "-", "-", "-", "-")
+    row("  clock late at the end (ms)", num("longring_last_ms", "%.2f"), "-", "-", "<= start + 2 ms",
+        verdict(val["longring_last_ms"] <= val["longring_first_ms"] + 2, has("longring_last_ms")))
+    row("  seconds skipped / shown twice", num("longring_skipped", "%d") "/" num("longring_twice", "%d"), "-", "-", "0/0",
+        verdict(val["longring_skipped"] + val["longring_twice"] == 0, has("longring_skipped")))
+    row("  wake-ups per second", num("longring_wakeups", "%.1f"), "-", "-", "-", "-")
+    row("  CPU (%, utime+stime)", num("longring_cpu_pct", "%.3f"), "-", "-", "<= 0.5 %",
+        verdict(val["longring_cpu_pct"] <= 0.5, has("longring_cpu_pct")))
+
     row(sprintf("alarm: second -> takeover, median (ms, %s)", num("onset_takeover_n", "%d")),
         num("onset_takeover_median", "%.2f"), num("onsetbare_takeover_median", "%.2f"),
         ratio("onset_takeover_median", "onsetbare_takeover_median"), "-", "-")

@@ -10,7 +10,11 @@
 #                            (default build-bench); the logs of the last
 #                            run stay in <dir>/bench-logs.
 #                            BENCH_PARTS="startup cost onset growth screen"
-#                            (the default) picks the parts to run;
+#                            (the default) picks the parts to run, and
+#                            "seconds" (the displayed second against xclock,
+#                            quiet and with every core busy) and "longring"
+#                            (tone 01 for BENCH_LONGRING_MINUTES, default 2;
+#                            10 for the full measure) may be added;
 #                            BENCH_SCREEN_WMS the window managers of "screen".
 set -uo pipefail
 
@@ -28,6 +32,8 @@ RING_SECONDS=20
 ALARMS=30
 GROWTH_TICKS=100000
 VALGRIND_SECONDS=30
+SECONDS_WATCHED=60   # each of quiet and busy
+LONGRING_MINUTES=${BENCH_LONGRING_MINUTES:-2}
 SCREEN_ALARMS=12    # per window manager, and as many on the bare window
 SCREEN_WMS=${BENCH_SCREEN_WMS:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
 
@@ -235,6 +241,75 @@ cost() {
     wait $pid 2>/dev/null
 }
 
+# watch_seconds <name> <display> <seconds>: the program's clock label and
+# xclock's face, watched side by side by two outside clients in the same
+# span; with <name> "busy", one `yes` per core runs meanwhile.
+watch_seconds() {
+    local name=$1 d=$2 secs=$3 res=$WORK/res.seconds-$1
+    prepare "sec$name" 23:59
+    use_env "sec$name" "$d"
+    env "${ENVV[@]}" "$PONTO" >"$WORK/sec$name.out" 2>"$WORK/sec$name.err" &
+    local pid=$! wid xpid xwid i
+    started $pid
+    wid=$(wait_window $pid "$d" 30) || { log "seconds $name: no window"; return 1; }
+    DISPLAY=$d xclock -digital -update 1 -geometry +10+600 >/dev/null 2>&1 &
+    xpid=$!
+    started $xpid
+    for i in $(seq 50); do
+        xwid=$(DISPLAY=$d xdotool search --onlyvisible --pid $xpid 2>/dev/null | head -1)
+        [ -n "$xwid" ] && break
+        sleep 0.1
+    done
+    sleep 2
+    local loads=()
+    if [ "$name" = busy ]; then
+        for i in $(seq "$(nproc)"); do
+            timeout $((secs + 5)) yes >/dev/null &
+            started $!
+            loads+=($!)
+        done
+    fi
+    # The clock label: 134 x 41 at (106, 24) in the window.
+    DISPLAY=$d "$BIN/bench_second_watch" "$wid" 106 24 134 41 "$secs" "sec${name}_ponto" >>"$res" &
+    local w1=$!
+    DISPLAY=$d "$BIN/bench_second_watch" "$xwid" 0 0 "$(DISPLAY=$d xwininfo -id "$xwid" | awk '/Width/ {print $2}')" \
+        "$(DISPLAY=$d xwininfo -id "$xwid" | awk '/Height/ {print $2}')" "$secs" "sec${name}_xclock" >>"$res" &
+    wait $w1 $!
+    kill "${loads[@]}" 2>/dev/null
+    kill $xpid $pid
+    wait $pid $xpid 2>/dev/null
+}
+
+# long_ring <display> <minutes>: tone 01 rings for <minutes>; the clock label
+# watched from outside over the whole span (its lateness over the first and
+# the last 30 changes), wake-ups a second and CPU from /proc.
+long_ring() {
+    local d=$1 mins=$2 res=$WORK/res.longring secs=$(($2 * 60))
+    prepare longring 00:00
+    use_env longring "$d"
+    env "${ENVV[@]}" "$PONTO" >"$WORK/longring.out" 2>"$WORK/longring.err" &
+    local pid=$! wid
+    started $pid
+    wait_window $pid "$d" 30 >/dev/null || { log "longring: no window"; return 1; }
+    sleep 1
+    echo "longring_armed $(click_ok longring $pid "$d")" >>"$res"
+    sleep 3
+    wid=$(wait_window $pid "$d" 10)
+    local s0 s1 t0 t1
+    s0=$(sample $pid)
+    t0=$(now_ns)
+    DISPLAY=$d "$BIN/bench_second_watch" "$wid" 106 24 134 41 "$secs" longring >>"$res"
+    s1=$(sample $pid)
+    t1=$(now_ns)
+    awk -v a="$s0" -v b="$s1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v m="$mins" 'BEGIN {
+        split(a, x); split(b, y); s = (t1 - t0) / 1e9
+        printf "longring_minutes %d\nlongring_cpu_pct %.4f\nlongring_cpu_sched_pct %.4f\nlongring_wakeups %.3f\n",
+            m, (y[1] - x[1]) / hz / s * 100, (y[4] - x[4]) / 1e9 / s * 100, (y[2] - x[2]) / s
+    }' >>"$res"
+    kill $pid
+    wait $pid 2>/dev/null
+}
+
 # Start-up to the first frame drawn (and to the first expose), and peak RSS,
 # alternating programs.
 startup() {
@@ -361,6 +436,17 @@ if part onset; then
     write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
     use_env onset "$DISP_A"
     env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
+fi
+
+if part seconds; then
+    log "displayed second against xclock: $SECONDS_WATCHED s quiet, then as long with every core busy"
+    watch_seconds quiet "$DISP_A" "$SECONDS_WATCHED"
+    watch_seconds busy "$DISP_A" "$SECONDS_WATCHED"
+fi
+
+if part longring; then
+    log "long ringing: tone 01 for $LONGRING_MINUTES min"
+    long_ring "$DISP_B" "$LONGRING_MINUTES"
 fi
 
 if part growth; then

@@ -4,6 +4,7 @@
 #include "platform/AlsaLibrary.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -24,9 +25,9 @@ struct AlsaSpeaker::State {
     bool wantOpen = false;
     bool opened = false;
     bool busy = false; // opening or playing, outside the lock
-    bool hasTone = false;
-    std::vector<int16_t> tone;
-    std::uint64_t handedOver = 0, played = 0;
+    std::deque<std::vector<int16_t>> tones; // waiting for their turn
+    std::size_t waiting = 0;                // samples in `tones`
+    std::size_t refused = 0;                // samples refused since a tone was taken
     std::string problem;
 
     // Only the thread touches these.
@@ -36,6 +37,7 @@ struct AlsaSpeaker::State {
     void run();
     void openDevice();
     void play(const std::vector<int16_t> &samples); // a failure closes the device
+    void close();
 };
 
 AlsaSpeaker::AlsaSpeaker() : state_(std::make_shared<State>())
@@ -48,9 +50,10 @@ AlsaSpeaker::~AlsaSpeaker()
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->stop = true;
     state_->changed.notify_all();
-    // The device is closed before the program goes on (a reader of a piped
-    // device sees its end), unless the thread is stuck inside the device:
-    // then it is left to the end of the process.
+    // The tone in the device is heard to its end and the device closed
+    // before the program goes on (a reader of a piped device sees its end),
+    // unless the thread is stuck inside the device: then it is left to the
+    // end of the process.
     state_->changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !state_->pcm && !state_->busy; });
 }
 
@@ -66,20 +69,19 @@ void AlsaSpeaker::open()
 bool AlsaSpeaker::start(std::vector<int16_t> samples)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->hasTone || (state_->opened && !state_->pcm) || !state_->problem.empty())
+    if ((state_->opened && !state_->pcm) || !state_->problem.empty())
         return false;
+    if (state_->waiting + samples.size() > backlog) {
+        state_->refused += samples.size();
+        if (state_->refused > stalled)
+            state_->problem = "o dispositivo não responde";
+        return false;
+    }
     state_->wantOpen = true;
-    state_->tone = std::move(samples);
-    state_->hasTone = true;
-    ++state_->handedOver;
+    state_->waiting += samples.size();
+    state_->tones.push_back(std::move(samples));
     state_->changed.notify_all();
     return true;
-}
-
-bool AlsaSpeaker::waitPlayed(std::chrono::milliseconds slice)
-{
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->changed.wait_for(lock, slice, [this] { return state_->played == state_->handedOver; });
 }
 
 std::string AlsaSpeaker::problem() const
@@ -92,7 +94,7 @@ void AlsaSpeaker::State::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || hasTone; });
+        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || !tones.empty(); });
         if (stop)
             break;
         busy = true;
@@ -102,24 +104,31 @@ void AlsaSpeaker::State::run()
             lock.lock();
             opened = true;
         } else {
-            const std::vector<int16_t> samples = std::move(tone);
+            const std::vector<int16_t> samples = std::move(tones.front());
+            tones.pop_front();
+            waiting -= samples.size();
+            refused = 0;
             lock.unlock();
             if (pcm)
                 play(samples);
             lock.lock();
-            hasTone = false;
-            played = handedOver;
         }
         busy = false;
         changed.notify_all();
     }
     if (pcm) {
         lock.unlock();
-        alsa->pcmClose(pcm);
+        close();
         lock.lock();
         pcm = nullptr;
     }
     changed.notify_all();
+}
+
+void AlsaSpeaker::State::close()
+{
+    alsa->pcmDrain(pcm);
+    alsa->pcmClose(pcm);
 }
 
 void AlsaSpeaker::State::openDevice()
@@ -155,6 +164,9 @@ void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
 {
     // The whole tone is handed over at once, so the buffer fills and the
     // stream starts in the first write, without waiting for a threshold.
+    // No drain after it: the next tone follows in the same stream, and a
+    // stream left to run dry (an underrun) is brought back by the recover
+    // below at the next write, every sample of the last tone played.
     const int16_t *next = samples.data();
     snd_pcm_uframes_t left = samples.size();
     int err = 0;
@@ -168,12 +180,6 @@ void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
         }
         next += written;
         left -= snd_pcm_uframes_t(written);
-    }
-    if (err >= 0) {
-        // An underrun at the very end only cuts the last few samples; the
-        // prepare below brings the stream back either way.
-        alsa->pcmDrain(pcm);
-        err = alsa->pcmPrepare(pcm);
     }
     if (err >= 0)
         return;

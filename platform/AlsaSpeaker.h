@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +9,9 @@
 // ALSA's default device, driven from a thread of its own: opening it and
 // writing a tone into it may block for as long as the device likes (a
 // sound server that hangs, a pipe whose reader stopped), and the window
-// must go on being drawn meanwhile.
+// must go on being drawn meanwhile. Tones follow each other in one stream:
+// the next one may be handed over while the last is still being written,
+// and the device's buffer plays them back to back.
 class AlsaSpeaker {
 public:
     AlsaSpeaker();
@@ -20,16 +22,21 @@ public:
     // Opens the device in the background, once; returns at once.
     void open();
     // Hands one tone over (mono S16 at `sampleRate`), opening the device
-    // first if need be. False, with nothing queued, while the last tone is
-    // still playing or when there is no device.
+    // first if need be; it plays once the tones before it have. False, with
+    // nothing queued, when there is no device, or when the tones waiting
+    // for their turn would pass `backlog`: a device that plays as fast as
+    // it is fed keeps a fraction of that waiting (a paced pipe takes a
+    // second's worth at a time); one fed faster than it plays (a clock
+    // sped up for a test) loses a tone now and then. One that takes no tone
+    // while `stalled` samples are refused does not respond: it counts as no
+    // device from then on.
     bool start(std::vector<int16_t> samples);
-    // Waits up to `slice` for the last tone handed over to have been heard
-    // (or to have failed); says whether it has.
-    bool waitPlayed(std::chrono::milliseconds slice);
     // Why there is no device, once there is none; empty while there is.
     std::string problem() const;
 
     static constexpr unsigned sampleRate = 48000;
+    static constexpr std::size_t backlog = 2 * sampleRate;
+    static constexpr std::size_t stalled = 10 * sampleRate;
 
 private:
     struct State;

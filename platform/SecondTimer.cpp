@@ -1,45 +1,42 @@
 // SPDX-License-Identifier: MIT
+// The once-a-second timer: an absolute wall-clock timerfd re-aimed every second.
 #include "platform/SecondTimer.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
 
-// How far past the second boundary a tick is aimed.
-constexpr int leadMs = 1;
-
-// A realtime timerfd armed far in the future with TFD_TIMER_CANCEL_ON_SET
-// wakes us only when the wall clock is set or jumps on resume.
-bool armClockWatch(int fd)
+qint64 wallMs()
 {
-    itimerspec farAway{};
-    farAway.it_value.tv_sec = INT32_MAX;
-    return ::timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAway, nullptr) == 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 } // namespace
 
-SecondTimer::SecondTimer(QObject *parent) : QObject(parent)
+SecondTimer::SecondTimer(QObject *parent)
+    : QObject(parent), fd_(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    // Coarse timers drift by tens of milliseconds and lock to a phase of the
-    // monotonic clock; a precise single shot re-aimed every tick does not.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &SecondTimer::fire);
-    watchClockChanges();
+    deliver_.setSingleShot(true);
+    connect(&deliver_, &QTimer::timeout, this, &SecondTimer::timeout);
+    if (fd_ >= 0) {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &SecondTimer::expired);
+    }
 }
 
 SecondTimer::~SecondTimer()
 {
-    if (clockFd_ >= 0)
-        ::close(clockFd_);
+    delete notifier_;
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 qint64 SecondTimer::nextBoundary(qint64 nowMs)
@@ -48,77 +45,47 @@ qint64 SecondTimer::nextBoundary(qint64 nowMs)
     return (second + 1) * 1000;
 }
 
-int SecondTimer::delayUntil(qint64 nowMs, qint64 dueMs)
-{
-    const qint64 delay = dueMs + leadMs - nowMs;
-    if (delay <= 0)
-        return 0;
-    return int(std::min<qint64>(delay, 1000 + leadMs));
-}
+qint64 SecondTimer::dueAfter(qint64 nowMs) { return nextBoundary(nowMs - 1) + 1; }
 
 void SecondTimer::setEnabled(bool enabled)
 {
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
-    if (enabled_)
-        arm(nextBoundary(QDateTime::currentMSecsSinceEpoch()));
-    else
-        timer_.stop();
-}
-
-void SecondTimer::arm(qint64 dueMs)
-{
-    due_ = dueMs;
-    timer_.start(delayUntil(QDateTime::currentMSecsSinceEpoch(), due_));
-}
-
-void SecondTimer::fire()
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now <= due_) {
-        waitTheRest(now);
-        return;
+    if (enabled_) {
+        arm();
+    } else {
+        if (fd_ >= 0) {
+            const itimerspec off{};
+            ::timerfd_settime(fd_, 0, &off, nullptr);
+        }
+        deliver_.stop();
     }
+}
+
+// Aimed through the clock this process reads, so a clock faked for the
+// process (libfaketime, which converts the deadline) ticks with it.
+void SecondTimer::arm()
+{
+    if (fd_ < 0)
+        return;
+    const qint64 due = dueAfter(wallMs());
+    itimerspec at{};
+    at.it_value.tv_sec = due / 1000;
+    at.it_value.tv_nsec = (due % 1000) * 1'000'000;
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
+}
+
+void SecondTimer::expired()
+{
+    std::uint64_t expirations = 0;
+    const bool cancelled = ::read(fd_, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+    if (!enabled_)
+        return;
     // Aimed before the tick runs, so that a tick opening a nested loop (an
     // error box) does not stop the clock behind it. A tick that runs past the
-    // next boundary finds that one shot overdue: it comes once, at once.
-    arm(nextBoundary(now));
-    emit timeout();
-    // A tick that sounded tones held the user's input back meanwhile (see
-    // waitDrawn()); it is handed on here, before the next tick, which is
-    // likely due already and would hold it back again.
-    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
-}
-
-// Woken early: a tick must fall strictly after the boundary, or an alarm due
-// at that very second would wait for the next.
-void SecondTimer::waitTheRest(qint64 now)
-{
-    if (due_ - now > 1000)
-        due_ = nextBoundary(now); // the clock went back and nobody told us
-    timer_.start(delayUntil(now, due_));
-}
-
-void SecondTimer::watchClockChanges()
-{
-    clockFd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (clockFd_ < 0)
-        return;
-    if (!armClockWatch(clockFd_)) {
-        ::close(clockFd_);
-        clockFd_ = -1;
-        return;
-    }
-    auto *notifier = new QSocketNotifier(clockFd_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &SecondTimer::clockChanged);
-}
-
-void SecondTimer::clockChanged()
-{
-    uint64_t expirations = 0;
-    if (::read(clockFd_, &expirations, sizeof expirations) < 0 && errno == ECANCELED)
-        armClockWatch(clockFd_);
-    if (enabled_)
-        arm(nextBoundary(QDateTime::currentMSecsSinceEpoch()));
+    // next second finds that one expired: it comes once, at once.
+    arm();
+    if (expirations > 0 && !cancelled)
+        deliver_.start(0);
 }

@@ -6,10 +6,15 @@
 #include "platform/SystemSound.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -33,6 +38,43 @@ void useAlsaDefault(const QTemporaryDir &dir, const QByteArray &device)
     file.close();
     qputenv("ALSA_CONFIG_PATH", conf.toLocal8Bit());
 }
+
+// Notes when a window is asked to close.
+struct CloseRecorder : QObject {
+    qint64 at = -1;
+    const QElapsedTimer *clock = nullptr;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && at < 0)
+            at = clock->elapsed();
+        return false;
+    }
+};
+
+// Sends `window` the window manager's request to close it
+// (WM_DELETE_WINDOW), through the X server.
+void askToClose(QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 } // namespace
 
@@ -72,6 +114,72 @@ private slots:
         QVERIFY(counter.paints > 0);
         QVERIFY(!timerRan);
         QTRY_VERIFY(timerRan);
+    }
+
+    // A click made while a tone sounds waits for the tone's end and is
+    // handed on before Beep returns: before the tick's next tone starts.
+    // Real input through the X server (xdotool), so on X11 only.
+    void inputDuringAToneComesAfterItBeforeTheNext()
+    {
+        if (!onX11())
+            QSKIP("needs real input from an X server (test_systemsound_x11 runs it)");
+        QTemporaryDir dir;
+        useAlsaDefault(dir, "pcm.!default { type null }\n");
+        SystemSound sound;
+        QPushButton button(QStringLiteral("Sair"));
+        button.resize(120, 60);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QElapsedTimer clock;
+        QStringList log;
+        qint64 clickedAt = -1;
+        connect(&button, &QPushButton::clicked, this, [&] {
+            clickedAt = clock.elapsed();
+            log << QStringLiteral("click");
+        });
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; xdotool mousemove --window %1 60 30 click 1").arg(button.winId())});
+        QVERIFY(xdotool.waitForStarted());
+        clock.start();
+        sound.beginTick();
+        log << QStringLiteral("tone 1");
+        sound.Beep(3000, 600);
+        log << QStringLiteral("tone 1 returned");
+        const qint64 firstReturned = clock.elapsed();
+        log << QStringLiteral("tone 2");
+        sound.Beep(1000, 200);
+        // Its end may have been served during the tones already.
+        QVERIFY(xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(5000));
+        QCOMPARE(xdotool.exitCode(), 0);
+        QCOMPARE(log, QStringList({"tone 1", "click", "tone 1 returned", "tone 2"}));
+        QVERIFY2(clickedAt >= 500 && clickedAt <= firstReturned,
+                 qPrintable(QStringLiteral("clicked at %1 ms, the tone returned at %2 ms").arg(clickedAt).arg(firstReturned)));
+    }
+
+    // The window manager's request to close a window (WM_DELETE_WINDOW),
+    // which Qt's X11 backend counts as input, waits for the tone's end like
+    // a click and is served before Beep returns: the window is closed then,
+    // not at some later event.
+    void closeRequestDuringAToneIsServed()
+    {
+        if (!onX11())
+            QSKIP("needs an X server (test_systemsound_x11 runs it)");
+        QTemporaryDir dir;
+        useAlsaDefault(dir, "pcm.!default { type null }\n");
+        SystemSound sound;
+        QWidget window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer clock;
+        CloseRecorder closes;
+        closes.clock = &clock;
+        window.installEventFilter(&closes);
+        clock.start();
+        askToClose(window);
+        sound.Beep(1000, 600);
+        QVERIFY2(closes.at >= 590, qPrintable(QStringLiteral("closed at %1 ms").arg(closes.at)));
+        QVERIFY(window.isHidden());
     }
 
     // A piped device whose reader stops reading (the pipe fills, the write
