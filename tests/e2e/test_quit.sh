@@ -7,8 +7,10 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/backend_x11.sh"
 
-# Unpaced: each tone reaches the capture whole the moment it starts, so the
-# capture's size tells whether a tone started after the close.
+# Unpaced: the capture keeps up with the tones as they are played, so its
+# size tells whether a tone started after the close. Each tone of "01" is
+# half a second, 48,000 bytes: the capture ends with the tone under way.
+tone_bytes=48000
 write_capture_config "$ALSA_CONFIG_PATH" "env -u LD_PRELOAD -u FAKETIME cat >>$CAPTURE"
 
 backend_start
@@ -69,8 +71,9 @@ quit_while_ringing() {
     sleep 0.3
     log "$what: ended $((ended_ms - closed_ms)) ms after the close; capture $bytes_at_close -> $(capture_bytes) bytes"
     [ "$shown_again" -eq 0 ] || fail "the window was mapped again after $what"
-    [ "$(capture_bytes)" -eq "$bytes_at_close" ] ||
-        fail "a tone started after $what: the capture grew from $bytes_at_close to $(capture_bytes) bytes"
+    local tone_end=$(((bytes_at_close + tone_bytes - 1) / tone_bytes * tone_bytes))
+    [ "$(capture_bytes)" -le "$tone_end" ] ||
+        fail "a tone started after $what: the capture grew from $bytes_at_close to $(capture_bytes) bytes, past the tone under way ($tone_end)"
     [ $((ended_ms - closed_ms)) -le 1000 ] ||
         fail "ponto ended $((ended_ms - closed_ms)) ms after $what, not within the tone under way"
     check_quiet
