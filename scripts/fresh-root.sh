@@ -42,6 +42,8 @@ as_account() {
   fi
 }
 
+say() { echo "fresh-root $(date +%T): $*" >&2; }
+
 packages() { dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii'; }
 
 # The apt figures of what a command installed: "171 MB/709 MB" (download/disk).
@@ -58,6 +60,7 @@ row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>/var/log/fresh-root/summary
 # running 5 s later (offscreen: there is no display here).
 step_run() {
   local who=$1 log=/var/log/fresh-root/$1-run.log pid start end n0 n1 result status
+  say "$who: bash scripts/run.sh"
   n0=$(packages); start=$(date +%s)
   as_account "$who" "cd ponto-eletronico && QT_QPA_PLATFORM=offscreen exec bash scripts/run.sh" >"$log" 2>&1 &
   pid=$!
@@ -87,6 +90,7 @@ step_run() {
 
 step_test() {
   local who=$1 log=/var/log/fresh-root/$1-test.log start end n0 n1 result status=0
+  say "$who: bash scripts/test.sh"
   n0=$(packages); start=$(date +%s)
   as_account "$who" "cd ponto-eletronico && bash scripts/test.sh" >"$log" 2>&1 || status=$?
   end=$(date +%s); n1=$(packages)
@@ -109,6 +113,7 @@ step_test() {
 # line is then run as root, as the message says, and the command again.
 step_nosudo() {
   local cmd=$1 log=/var/log/fresh-root/nosudo-$1-refused.log line start end status=0 n0 n1
+  say "nosudo: bash scripts/$cmd, refused without sudo"
   n0=$(packages); start=$(date +%s)
   as_account user "cd ponto-eletronico && bash scripts/$cmd" >"$log" 2>&1 || status=$?
   line=$(sed -n 's/^  \(apt-get update && apt-get install .*\)$/\1/p' "$log")
@@ -203,6 +208,7 @@ one_root() {
   rm -rf "$root"
   mkdir -p "$root"
   start=$(date +%s)
+  say "$account: mmdebstrap $release into $root"
   # Its own device nodes (mknod) and no mount of the host's /dev.
   mmdebstrap --quiet --mode=root --variant=minbase --include=$include --skip=chroot/mount/dev \
     "$release" "$root" \
