@@ -27,17 +27,19 @@ uid=1000
 
 # ---- inside the fresh root (pid 1 of its own pid namespace) ----------------
 
-# Runs a command as the account under test, with a login's environment.
+# Runs a command as the account under test, with a login's environment; with
+# AS_EXEC set, in place of the calling (sub)shell, so that its $! is the command.
 as_account() {
+  local x=${AS_EXEC:+exec}
   if [ "$1" = root ]; then
     shift
-    env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 \
+    $x env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       bash -c "cd ~ && $*"
   else
     shift
-    # setpriv execs (no child of its own), so the caller's $! is the command.
-    setpriv --reuid=$uid --regid=$uid --init-groups --reset-env \
+    # setpriv execs (no child of its own).
+    $x setpriv --reuid=$uid --regid=$uid --init-groups --reset-env \
       env LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user/$uid bash -c "cd ~ && $*"
   fi
 }
@@ -62,7 +64,7 @@ step_run() {
   local who=$1 log=/var/log/fresh-root/$1-run.log pid start end n0 n1 result status
   say "$who: bash scripts/run.sh"
   n0=$(packages); start=$(date +%s)
-  as_account "$who" "cd ponto-eletronico && QT_QPA_PLATFORM=offscreen exec bash scripts/run.sh" >"$log" 2>&1 &
+  AS_EXEC=1 as_account "$who" "cd ponto-eletronico && QT_QPA_PLATFORM=offscreen exec bash scripts/run.sh" >"$log" 2>&1 &
   pid=$!
   result="✘ ended before the program started"
   while kill -0 "$pid" 2>/dev/null; do
@@ -133,7 +135,8 @@ inside() {
   : >/var/log/fresh-root/summary.tsv
   if [ "$account" = root ]; then
     as_account root "git clone -q /opt/ponto.git ponto-eletronico"
-    step_run root && step_test root || ok=1
+    step_run root || ok=1
+    step_test root || ok=1
   else
     if [ "$account" = user ]; then
       useradd -m -s /bin/bash -u $uid -G sudo $user
@@ -147,7 +150,8 @@ inside() {
     install -d -m 0700 -o $uid -g $uid /run/user/$uid
     as_account user "git clone -q /opt/ponto.git ponto-eletronico"
     if [ "$account" = user ]; then
-      step_run user && step_test user || ok=1
+      step_run user || ok=1
+      step_test user || ok=1
     else
       { step_nosudo run.sh && step_run user && step_nosudo test.sh && step_test user; } || ok=1
     fi
