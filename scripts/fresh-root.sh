@@ -100,7 +100,7 @@ step_test() {
   if [ -n "$result" ]; then
     set -- $result
     result="$(($2 - $1))/$2"
-    [ "$status" -eq 0 ] && result="✔ $result" || result="✘ $result: $(sed -n 's/^ *[0-9]* - \([^ ]*\) .*/\1/p' "$log" | tr '\n' ' ')"
+    [ "$status" -eq 0 ] && result="✔ $result" || result="✘ $result: $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log" | tr '\n' ' ')"
   else
     result="✘ status $status before ctest"
   fi
