@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # A Wayland compositor with XWayland for the desktop checks, with no real
-# screen: kwin_wayland (virtual) and sway (headless) on their own, weston
-# and mutter in a window of an Xvfb of their own. Sourced after lib.sh by a
+# screen: KWin 5 (virtual) and sway (headless) on their own, weston, mutter
+# and KWin 6 in a window of an Xvfb of their own. Sourced after lib.sh by a
 # script that has set WL_COMPOSITOR to kwin, sway, weston or mutter;
 # start_wayland then starts it and leaves DISPLAY and WAYLAND_DISPLAY set
 # for the program and the X tools, and a `screenshot <file>` of what the
@@ -62,8 +62,10 @@ wl_compositor_command() {
         # namespace cannot honour; a plain copy runs.
         cp /usr/bin/kwin_wayland "$WORK/kwin_wayland" || return 1
         printf '[Desktops]\nNumber=4\nRows=1\n' >"$XDG_CONFIG_HOME/kwinrc"
-        echo env LIBGL_ALWAYS_SOFTWARE=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM= \
-            "$WORK/kwin_wayland" --virtual --xwayland --width 1280 --height 1024 --socket "$WL_SOCKET" \
+        local output=(--virtual)
+        [ -z "$WL_HOST_X" ] || output=(--x11-display "$WL_HOST_X")
+        echo env DISPLAY="$WL_HOST_X" LIBGL_ALWAYS_SOFTWARE=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM= \
+            "$WORK/kwin_wayland" "${output[@]}" --xwayland --width 1280 --height 1024 --socket "$WL_SOCKET" \
             --no-lockscreen --no-global-shortcuts --no-kactivities
         ;;
     sway)
@@ -94,13 +96,25 @@ wl_sway_config() {
         "output HEADLESS-1 bg #204060 solid_color" "${SWAY_EXTRA:-}"
 }
 
+# KWin 6 composites with OpenGL only on a DRM render node, which a machine
+# without a graphics card lacks; in software (QPainter) it offers no
+# screenshot interface. It then runs nested in an Xvfb like weston and
+# mutter, and the screenshot is that Xvfb's screen. KWin 5 has its screenshot
+# interface on the virtual output.
+wl_kwin_nested() {
+    local v
+    v=$(kwin_wayland --version 2>/dev/null | sed -n 's/^kwin[^0-9]*\([0-9]*\)\..*/\1/p')
+    [ "${v:-6}" -ge 6 ]
+}
+
 # start_wayland: the compositor, its Wayland socket, its XWayland answering
 # and its X window manager announced on the root window.
 start_wayland() {
-    local cmd
+    local nested=$WL_COMPOSITOR cmd
     WL_HOST_X=""
-    case $WL_COMPOSITOR in
-    weston | mutter)
+    [ "$WL_COMPOSITOR" != kwin ] || wl_kwin_nested || nested=""
+    case $nested in
+    weston | mutter | kwin)
         # A margin right and below the output, for the pointer to enter
         # it from: the X backend takes pointer motion only after that.
         start_x 1300x1044
@@ -174,10 +188,13 @@ wl_xwm_ready() {
 
 # What the compositor shows, as a PNG.
 screenshot() {
+    if [ -n "$WL_HOST_X" ]; then
+        /usr/bin/import -display "$WL_HOST_X" -window root "$1"
+        return
+    fi
     case $WL_COMPOSITOR in
     kwin) wl_kwin_shot "$1" ;;
     sway) grim -o HEADLESS-1 "$1" 2>/dev/null || grim "$1" ;;
-    weston | mutter) /usr/bin/import -display "$WL_HOST_X" -window root "$1" ;;
     *) return 1 ;;
     esac
 }
@@ -215,8 +232,9 @@ EOF
 
 # ---- what differs from an X11 window manager ----------------------------
 
-# weston and mutter take their input from WL_HOST_X, their seat: the user's
-# pointer and keys go there, and the compositor hands them on to XWayland.
+# The compositors nested in WL_HOST_X (weston, mutter, KWin 6) take their
+# input from it, their seat: the user's pointer and keys go there, and the
+# compositor hands them on to XWayland.
 # Pointer motion, clicks and keys are sent to that display, at the point of
 # the screen where the X window shows (their output fills it from 0,0);
 # everything else stays with XWayland.
