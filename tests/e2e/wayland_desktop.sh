@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The takeover under one Wayland compositor (kwin or mutter: the desktops
+# Debian installs by default), the program on its XWayland: each situation of
+# situations.sh in a fresh program, checked on the screen the compositor
+# shows, on the X side (_NET_WM_STATE, _NET_ACTIVE_WINDOW, input focus) and
+# by "Sair" ending the program with status 0.
+# Usage: bash wayland_desktop.sh <path-to-ponto> <kwin|mutter>
+if [ $# -lt 2 ]; then
+    echo "usage: bash $0 <path-to-ponto> <kwin|mutter>" >&2
+    exit 2
+fi
+WL_COMPOSITOR=$2
+E2E_NAME=wayland_$WL_COMPOSITOR
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+source "$(dirname "$0")/situations.sh"
+
+start_wayland
+for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+    run_cell "$s" "situation_$s"
+done
+[ "$CELLS_FAILED" -eq 0 ] || fail "$CELLS_FAILED of $((CELLS_PASSED + CELLS_FAILED)) situations failed under $WL_COMPOSITOR (logs in $ARTIFACTS)"
+log "all $CELLS_PASSED situations passed"
