@@ -209,6 +209,9 @@ mirror_of() {
 one_root() {
   local release=$1 account=$2 root=$3 include=git,ca-certificates start status=0
   [ "$account" = user ] && include=$include,sudo
+  # Another run on the same root would have it deleted under its feet.
+  exec 9>"$root.lock"
+  flock -n 9 || { echo "fresh-root: $root is in use by another run" >&2; return 1; }
   rm -rf "$root"
   mkdir -p "$root"
   start=$(date +%s)
