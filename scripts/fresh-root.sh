@@ -227,6 +227,8 @@ one_root() {
   }
   grep -q localhost "$root/etc/hosts" 2>/dev/null || printf '127.0.0.1\tlocalhost\n::1\tlocalhost\n' >>"$root/etc/hosts"
   git clone -q --bare --no-local "$here" "$root/opt/ponto.git"
+  # The user's own, as a remote would be: git refuses a repository owned by another.
+  [ "$account" = root ] || chown -R $uid:$uid "$root/opt/ponto.git"
   cp "$self" "$root/opt/fresh-root.sh"
   echo "$account: root made in $(($(date +%s) - start)) s ($(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' | grep -c '^ii') packages)" \
     >"$root/var/log/made.txt"
