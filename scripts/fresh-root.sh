@@ -238,7 +238,7 @@ one_root() {
 
 main() {
   local release=${1:?usage: bash scripts/fresh-root.sh RELEASE [root|user|nosudo|both|all]}
-  local which=${2:-both} accounts dir=${FRESH_ROOT_DIR:-/var/tmp/ponto-fresh} failed=0 a root start status
+  local which=${2:-both} accounts dir=${FRESH_ROOT_DIR:-/var/tmp/ponto-fresh} failed=0 a root start status commit
   case $which in
     root | user | nosudo) accounts=("$which") ;;
     both) accounts=(root user) ;;
@@ -252,6 +252,7 @@ main() {
   fi
   [ -z "$(git -C "$here" status --porcelain --untracked-files=no)" ] ||
     echo "fresh-root: uncommitted changes are not in the clone; testing $(git -C "$here" rev-parse --short HEAD)" >&2
+  commit=$(git -C "$here" rev-parse --short HEAD)
   mkdir -p "$dir"
   for a in "${accounts[@]}"; do
     root=$dir/$release-$a
@@ -267,7 +268,7 @@ main() {
     fi
   done
   echo
-  echo "Debian $release, commit $(git -C "$here" rev-parse --short HEAD)"
+  echo "Debian $release, commit $commit"
   for a in "${accounts[@]}"; do cat "$dir/$release-$a.made.txt"; done
   {
     printf 'account\tcommand\tresult\ttime\tpackages\tdownload/disk\tlog (in the root)\n'
