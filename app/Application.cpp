@@ -24,17 +24,21 @@ int &beforeDisplayConnects(int &argc)
 }
 
 // The window's fonts are named after faces Linux usually lacks; the set-up
-// installs free ones of the same build: a plain sans and a narrow bold. A
-// face that is there is used as it is.
+// installs free ones of the same build: a plain sans and a narrow bold. The
+// narrow one comes in a package of its own on newer releases, so a desktop
+// that lacks it may still have the URW narrow sans that ghostscript brings:
+// the first of a list that is installed is drawn. A face that is there is
+// used as it is.
 void substituteMissingFaces()
 {
-    const std::pair<QString, QString> faces[] = {
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("Impact"), QStringLiteral("Liberation Sans Narrow")},
+    const std::pair<QString, QStringList> faces[] = {
+        {QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans")}},
+        {QStringLiteral("Impact"),
+         {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow")}},
     };
     for (const auto &[wanted, installed] : faces)
         if (!QFontDatabase::hasFamily(wanted))
-            QFont::insertSubstitution(wanted, installed);
+            QFont::insertSubstitutions(wanted, installed);
 }
 
 } // namespace

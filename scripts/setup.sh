@@ -21,11 +21,19 @@
 # they were before is set back.
 set -euo pipefail
 
+# What differs between the releases: Debian 12's fonts-liberation has the
+# narrow face; from Debian 13 on it comes in a package of its own.
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+case $release in
+  12) narrow_font=() ;;
+  *) narrow_font=(fonts-liberation-sans-narrow) ;;
+esac
+
 run_pkgs=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev libxcb-sync-dev
   libasound2-dev libcanberra-dev
-  fonts-liberation sound-theme-freedesktop
+  fonts-liberation "${narrow_font[@]}" sound-theme-freedesktop
 )
 test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
@@ -37,7 +45,7 @@ test_pkgs=(
 )
 package_pkgs=(build-essential debhelper)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)
-fuzz_pkgs=(clang libclang-rt-14-dev)
+fuzz_pkgs=(clang libclang-rt-dev)
 
 purpose=${1:-run}
 case $purpose in

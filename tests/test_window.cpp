@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,7 +134,27 @@ private slots:
         // Where MS Sans Serif and Impact are not installed, the free faces
         // the set-up installs are drawn.
         QCOMPARE(QFontInfo(w.Relogio->font()).family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(QFontInfo(w.Label2->font()).family(), QStringLiteral("Liberation Sans Narrow"));
+        // The banner's: a narrow bold sans that is installed, whichever of the
+        // program's narrow faces the release has.
+        const QFontInfo banner(w.Label2->font());
+        // A family several foundries make is named with its foundry: "Nimbus Sans Narrow [urw]".
+        const QString family = banner.family().section(QStringLiteral(" ["), 0, 0);
+        if (!QFontDatabase::hasFamily(QStringLiteral("Impact"))) {
+            QVERIFY2(QFont::substitutes(QStringLiteral("Impact")).contains(family, Qt::CaseInsensitive),
+                     qPrintable(banner.family() + " is none of the narrow faces the program names"));
+        }
+        QVERIFY2(QFontDatabase::families().contains(banner.family()), qPrintable(banner.family()));
+        QVERIFY(banner.bold());
+        QVERIFY2(QFontDatabase::styles(banner.family()).contains(QStringLiteral("Bold")),
+                 qPrintable(banner.family() + " has no bold face of its own"));
+        QFont wide = w.Label2->font();
+        wide.setFamily(QFontInfo(w.Relogio->font()).family());
+        const QString text = w.Label2->text();
+        const int narrowWidth = QFontMetrics(w.Label2->font()).horizontalAdvance(text);
+        const int wideWidth = QFontMetrics(wide).horizontalAdvance(text);
+        QVERIFY2(narrowWidth * 10 < wideWidth * 9,
+                 qPrintable(QStringLiteral("%1 draws the banner %2 px wide, the plain sans %3 px")
+                                .arg(banner.family()).arg(narrowWidth).arg(wideWidth)));
     }
 
     void focusAndTabOrder()

@@ -205,13 +205,18 @@ start_ponto() {
 
 window_title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
 
+# owned_by_ponto <wid>: a window the program made itself. xdotool's --pid
+# with --name lists any named window, and mutter 48's frames client gives each
+# frame window the title of the window it frames.
+owned_by_ponto() { [ "$(xprop -id "$1" _NET_WM_PID 2>/dev/null | sed -n 's/.*= *//p')" = "$PONTO_PID" ]; }
+
 # Visible top-level windows of the program with exactly this title. The title
 # is compared here: xdotool's --name matches case-blind and, with a title
 # outside ASCII, "^Ponto$" matched "Ponto Eletrônico" too.
 windows_named() {
     local w
     for w in $(xdotool search --onlyvisible --pid "$PONTO_PID" --name . 2>/dev/null); do
-        [ "$(window_title "$w")" = "$1" ] && echo "$w"
+        [ "$(window_title "$w")" = "$1" ] && owned_by_ponto "$w" && echo "$w"
     done
 }
 

@@ -98,7 +98,7 @@ before_departure() {
 ponto_window() {
     local w st iconic=""
     for w in $(xdotool search --pid "$PONTO_PID" --name . 2>/dev/null); do
-        [ "$(window_title "$w")" = "$MAIN_TITLE" ] || continue
+        [ "$(window_title "$w")" = "$MAIN_TITLE" ] && owned_by_ponto "$w" || continue
         st=$(wm_state "$w")
         case $st in
         Normal) echo "$w"; return 0 ;;
@@ -183,7 +183,7 @@ other_name() {
     [ -n "$1" ] && [ "$1" != 0 ] || { echo "(none)"; return; }
     local c p
     for p in $(xdotool search --pid "$PONTO_PID" --name . 2>/dev/null); do
-        [ "$(window_title "$p")" = "$MAIN_TITLE" ] || continue
+        [ "$(window_title "$p")" = "$MAIN_TITLE" ] && owned_by_ponto "$p" || continue
         if is_within "$1" "$p"; then
             echo "(ponto's window $(wid_num "$p")$([ "$(wm_state "$p")" = Normal ] || echo ", $(wm_state "$p")"))"
             return
@@ -216,12 +216,16 @@ until_ok() {
     done
 }
 
-# The takeover reached the user after the departure time.
+# The takeover reached the user after the departure time. The window
+# manager's part comes within the grace; its pixels may reach the screen
+# SCREEN_LAG_MS later (mutter: the first takeover after its start showed 2.7
+# to 2.9 s after the departure time, the later ones 0.3 s).
 expect_takeover() {
     local wait_ms=$((DEPART_MS - $(now_ms))) t0
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
     t0=$(now_ms)
-    until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen"
+    until_ok "$TAKEOVER_GRACE_MS" "the takeover" state
+    until_ok $((t0 + TAKEOVER_GRACE_MS + SCREEN_LAG_MS - $(now_ms))) "the takeover on screen"
     log "taken over $(($(now_ms) - t0)) ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
 }

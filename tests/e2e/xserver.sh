@@ -141,13 +141,18 @@ wm_ready() {
 wm_supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -qw -- "$1"; }
 
 # Managed: the window manager has put it in the normal state and drawn it
-# (its frame told, where the window manager tells frames: i3 and pekwm
-# do not).
+# (its frame told, where the window manager tells frames: i3 and pekwm do
+# not). mutter 48 draws frames in a client of its own (mutter-x11-frames),
+# whose frame window carries the probe's title too: every window of that
+# title is looked at.
 probe_managed() {
     local w
-    w=$(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null | head -1)
-    [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
-        { xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' || ! wm_supports _NET_FRAME_EXTENTS; }
+    for w in $(xdotool search --onlyvisible --name '^ponto-e2e-probe$' 2>/dev/null); do
+        xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'state: Normal' &&
+            { xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' || ! wm_supports _NET_FRAME_EXTENTS; } &&
+            return 0
+    done
+    return 1
 }
 
 # start_wm [name]: the window manager E2E_WM (openbox unless told), ready

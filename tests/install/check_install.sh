@@ -48,13 +48,6 @@ if [ -z "$deb" ] || [ -z "$changes" ]; then
   exit 1
 fi
 
-# lintian warns on stderr that it runs as root; its findings go to stdout.
-# It leaves scratch files in TMPDIR: the scratch folder takes them. The
-# .changes names the source, the package and its debug symbols.
-if ! out=$(TMPDIR=$scratch lintian --fail-on error,warning "$changes" 2>/dev/null); then
-  fail "lintian finds errors or warnings in $(basename "$changes"):
-$out"
-fi
 # Missing hardening is only lintian's information level: asked for by name.
 if ! out=$(TMPDIR=$scratch lintian --fail-on info \
   --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro "$deb" 2>/dev/null); then
@@ -99,10 +92,37 @@ if [ -f "$desktop" ]; then
   grep -qx 'Icon=ponto' "$desktop" || fail "launcher's Icon= does not name the installed icon 'ponto'"
   grep -qx 'StartupWMClass=ponto' "$desktop" || fail "launcher's StartupWMClass= is not the window class 'ponto'"
 fi
+# The project has no public address to give as its homepage, and inventing one
+# would be worse than none: the validator allows exactly this warning to be
+# lowered for such a component. AppStream before 1.0 (Debian 12) neither
+# warns nor knows the tag, and refuses an override of it.
+homepage_override=(--override=url-homepage-missing=info)
 if [ -f "$metainfo" ]; then
-  out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate failed: $out"
+  out=$(appstreamcli validate --no-net "${homepage_override[@]}" "$metainfo" 2>&1)
+  [[ $out != *"'url-homepage-missing' is not recognized"* ]] || homepage_override=()
+fi
+if [ -f "$metainfo" ]; then
+  out=$(appstreamcli validate --no-net "${homepage_override[@]}" "$metainfo" 2>&1) ||
+    fail "appstreamcli validate failed: $out"
   # The tree check also finds the launcher the entry names among the installed files.
-  out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree failed: $out"
+  out=$(appstreamcli validate-tree --no-net "${homepage_override[@]}" "$prefix" 2>&1) ||
+    fail "appstreamcli validate-tree failed: $out"
+fi
+# lintian runs the validator itself, without that override, and then names no
+# issue: its finding is dropped only when the checks above passed with nothing
+# lowered but the homepage.
+lintian_suppress=()
+if [ ${#homepage_override[@]} -gt 0 ] && [ "$problems" -eq 0 ] &&
+  ! appstreamcli validate-tree --no-net "$prefix" >/dev/null 2>&1; then
+  lintian_suppress=(--suppress-tags appstream-metadata-validation-failed)
+fi
+
+# lintian warns on stderr that it runs as root; its findings go to stdout.
+# It leaves scratch files in TMPDIR: the scratch folder takes them. The
+# .changes names the source, the package and its debug symbols.
+if ! out=$(TMPDIR=$scratch lintian --fail-on error,warning "${lintian_suppress[@]}" "$changes" 2>/dev/null); then
+  fail "lintian finds errors or warnings in $(basename "$changes"):
+$out"
 fi
 
 for page in man/man1/ponto.1.gz man/pt_BR/man1/ponto.1.gz doc/ponto/changelog.gz; do
