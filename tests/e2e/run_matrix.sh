@@ -20,7 +20,7 @@ if [ "${1:-}" = -j ]; then
     jobs=$2
     shift 2
 fi
-wms=${*:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
+wms=${*:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm muffin awesome i3 spectrwm}
 mkdir -p "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)"
 out=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/matrix.XXXXXX")
 t0=$(date +%s)
@@ -41,19 +41,19 @@ wait
 
 failed=0
 for wm in $wms; do
-    grep -E '^(✔|✘) ' "$out/$wm.log"
+    grep -E '^(✔|✘|—) ' "$out/$wm.log"
     [ "$(cat "$out/$wm.rc" 2>/dev/null)" = 0 ] || failed=$((failed + 1))
 done
 
 # The table: one row per window manager, one column per cell.
-cells=$(for wm in $wms; do grep -E '^(✔|✘) ' "$out/$wm.log" | awk '{ sub(/:$/, "", $3); print $3 }'; done | awk '!seen[$0]++')
+cells=$(for wm in $wms; do grep -E '^(✔|✘|—) ' "$out/$wm.log" | awk '{ sub(/:$/, "", $3); print $3 }'; done | awk '!seen[$0]++')
 printf '\n%-9s' WM
 for c in $cells; do printf ' %s' "$c"; done
 echo
 for wm in $wms; do
     printf '%-9s' "$wm"
     for c in $cells; do
-        mark=$(grep -E "^(✔|✘) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
+        mark=$(grep -E "^(✔|✘|—) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
         printf " %-${#c}s" "${mark:--}"
     done
     echo
