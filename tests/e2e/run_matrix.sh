@@ -8,6 +8,7 @@
 # ${TMPDIR:-/tmp}/ponto-e2e-<uid>/matrix.*/, its failed cells' screenshots
 # and logs in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/.
 set -u
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: bash $0 <path-to-ponto> [-j N] [window manager...]" >&2
@@ -54,7 +55,9 @@ for wm in $wms; do
     printf '%-9s' "$wm"
     for c in $cells; do
         mark=$(grep -E "^(✔|✘|—) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
-        printf " %-${#c}s" "${mark:--}"
+        mark=${mark:--}
+        # Padded by characters: ✔, ✘ and — are three bytes each.
+        printf ' %s%*s' "$mark" $((${#c} - ${#mark})) ""
     done
     echo
 done
