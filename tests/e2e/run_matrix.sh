@@ -48,11 +48,12 @@ done
 
 # The table: one row per window manager, one column per cell.
 cells=$(for wm in $wms; do grep -E '^(✔|✘|—) ' "$out/$wm.log" | awk '{ sub(/:$/, "", $3); print $3 }'; done | awk '!seen[$0]++')
-printf '\n%-9s' WM
+width=$(for wm in WM $wms; do echo "${#wm}"; done | sort -n | tail -1)
+printf "\n%-${width}s" WM
 for c in $cells; do printf ' %s' "$c"; done
 echo
 for wm in $wms; do
-    printf '%-9s' "$wm"
+    printf "%-${width}s" "$wm"
     for c in $cells; do
         mark=$(grep -E "^(✔|✘|—) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
         mark=${mark:--}
