@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The alarm's takeover on one X11 window manager, in every situation of
-# situations.sh and on small screens: one ✔/✘ line per cell, and a failure
-# when any cell fails. Usage: bash desktop.sh <path-to-ponto> <window manager>
+# situations.sh and on small screens: one ✔/✘ line per cell (— where the
+# situation does not exist there), and a failure when any cell fails.
+# Usage: bash desktop.sh <path-to-ponto> <window manager>
 # [cell...] (all cells unless named). Screenshots and logs of each failed
 # cell stay in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/<cell>/.
 if [ $# -lt 2 ]; then
@@ -78,11 +79,11 @@ small_screen() {
     quit_with_sair
 }
 
-# mutter, compositing in software on Xvfb, shows a new window's contents
-# (ours, xlogo's alike) about 2.6 s after mapping it, against 0.2 s for the
-# others; a window it restores reaches the screen up to 1.7 s after its
-# state says so.
-if [ "$E2E_WM" = mutter ]; then
+# mutter (and muffin, its fork), compositing in software on Xvfb, shows a
+# new window's contents (ours, xlogo's alike) about 2.6 s after mapping it,
+# against 0.2 s for the others; a window it restores reaches the screen up
+# to 1.7 s after its state says so.
+if [ "$E2E_WM" = mutter ] || [ "$E2E_WM" = muffin ]; then
     [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
     [ "$SCREEN_LAG_MS" != 0 ] || SCREEN_LAG_MS=2000
 fi
@@ -96,6 +97,6 @@ for c in small_800x600:800x600:1 small_1024x768:1024x768:1 small_1280x1024_x1.5:
     wanted "$label" && run_cell "$label" small_screen "$size" "$scale"
 done
 
-log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed"
+log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed, $CELLS_SKIPPED not there"
 printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"
 [ "$CELLS_FAILED" -eq 0 ] && [ "$CELLS_PASSED" -gt 0 ]

@@ -295,7 +295,11 @@ ewmh_desktop_problem() {
 ewmh_leave_desktop() {
     local d
     d=$(window_desktop "$1")
-    xdotool set_desktop 1
+    # i3 makes a workspace when it is first shown, and offers none before.
+    case $E2E_WM in
+    i3) i3-msg -q workspace number 2 ;;
+    *) xdotool set_desktop 1 ;;
+    esac
     wait_for 5 "desktop 1 to be the current one" eval '[ "$(current_desktop)" = 1 ]'
     [ "$(window_desktop "$1")" != 1 ] || fail "the window followed to desktop 1 on its own"
     note "window on desktop $d, user on 1"

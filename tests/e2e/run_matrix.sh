@@ -8,6 +8,7 @@
 # ${TMPDIR:-/tmp}/ponto-e2e-<uid>/matrix.*/, its failed cells' screenshots
 # and logs in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/.
 set -u
+export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: bash $0 <path-to-ponto> [-j N] [window manager...]" >&2
@@ -20,7 +21,7 @@ if [ "${1:-}" = -j ]; then
     jobs=$2
     shift 2
 fi
-wms=${*:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
+wms=${*:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm muffin awesome i3 spectrwm}
 mkdir -p "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)"
 out=$(mktemp -d "${TMPDIR:-/tmp}/ponto-e2e-$(id -u)/matrix.XXXXXX")
 t0=$(date +%s)
@@ -41,20 +42,23 @@ wait
 
 failed=0
 for wm in $wms; do
-    grep -E '^(✔|✘) ' "$out/$wm.log"
+    grep -E '^(✔|✘|—) ' "$out/$wm.log"
     [ "$(cat "$out/$wm.rc" 2>/dev/null)" = 0 ] || failed=$((failed + 1))
 done
 
 # The table: one row per window manager, one column per cell.
-cells=$(for wm in $wms; do grep -E '^(✔|✘) ' "$out/$wm.log" | awk '{ sub(/:$/, "", $3); print $3 }'; done | awk '!seen[$0]++')
-printf '\n%-9s' WM
+cells=$(for wm in $wms; do grep -E '^(✔|✘|—) ' "$out/$wm.log" | awk '{ sub(/:$/, "", $3); print $3 }'; done | awk '!seen[$0]++')
+width=$(for wm in WM $wms; do echo "${#wm}"; done | sort -n | tail -1)
+printf "\n%-${width}s" WM
 for c in $cells; do printf ' %s' "$c"; done
 echo
 for wm in $wms; do
-    printf '%-9s' "$wm"
+    printf "%-${width}s" "$wm"
     for c in $cells; do
-        mark=$(grep -E "^(✔|✘) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
-        printf " %-${#c}s" "${mark:--}"
+        mark=$(grep -E "^(✔|✘|—) $wm $c[ :]" "$out/$wm.log" | head -1 | cut -d' ' -f1)
+        mark=${mark:--}
+        # Padded by characters: ✔, ✘ and — are three bytes each.
+        printf ' %s%*s' "$mark" $((${#c} - ${#mark})) ""
     done
     echo
 done

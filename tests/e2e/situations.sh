@@ -4,7 +4,8 @@
 # after lib.sh and a backend file; needs only DISPLAY, the backend_*
 # functions and the lib.sh helpers, so any X server with a window manager
 # will do (XWayland too). Each situation runs a fresh program and ends it with
-# "Sair"; run_cell runs one in a subshell and prints a ✔ or ✘ line.
+# "Sair"; run_cell runs one in a subshell and prints a ✔ or ✘ line, or a —
+# line where the situation does not exist (skip_cell).
 #
 # Client coordinates below are the program's own; UI_SCALE (default 1, as
 # QT_SCALE_FACTOR) turns them into X pixels.
@@ -25,10 +26,12 @@ ARM_SLACK_S=${ARM_SLACK_S:-0}
 # compositing window manager repaints on its own schedule.
 SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 
-# "noted" (wayland_matrix.sh sets it): a takeover whose only fault is
-# lacking _NET_WM_STATE_ABOVE, under an X window manager that does not list
-# that state in _NET_SUPPORTED, passes with a GAP note instead of failing.
-ABOVE_GAP=${ABOVE_GAP:-fail}
+# A window manager that does not list _NET_WM_STATE_ABOVE in _NET_SUPPORTED
+# has no layer to ask for: there only the screen tells whether the window is
+# on top, and the red panel is looked for on it anyway. "passed": such a
+# takeover lacking ABOVE passes; "noted" (wayland_matrix.sh sets it): it
+# passes with a GAP note, for a table of what the compositors cannot do.
+ABOVE_GAP=${ABOVE_GAP:-passed}
 
 # px <n>: a client coordinate in X pixels.
 px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
@@ -117,16 +120,24 @@ ponto_window() {
 # it in the right state and desktop, whatever the screen shows yet.
 takeover_problems() {
     local wid=$1 only_shown=${2:-} why="" state s missing="" f x y w h p
+    local wanted="MAXIMIZED_VERT MAXIMIZED_HORZ"
     if [ -z "$wid" ]; then
         echo "no managed window titled \"$MAIN_TITLE\""
         return
     fi
     state=$(net_wm_state "$wid" | sed 's/.*= *//')
-    for s in MAXIMIZED_VERT MAXIMIZED_HORZ ABOVE; do
+    # Fullscreen covers the monitor as maximised does: the takeover asks for
+    # it where maximised is not enough.
+    case $state in *_NET_WM_STATE_FULLSCREEN*) wanted="" ;; esac
+    if wm_supports _NET_WM_STATE_ABOVE || [ "$ABOVE_GAP" = noted ]; then
+        wanted="$wanted ABOVE"
+    fi
+    for s in $wanted; do
         case $state in *_NET_WM_STATE_$s*) ;; *) missing="$missing $s" ;; esac
     done
     [ -z "$missing" ] || why="$why; _NET_WM_STATE lacks$missing (has: ${state:-nothing})"
     case $state in *_NET_WM_STATE_HIDDEN*) why="$why; _NET_WM_STATE_HIDDEN" ;; esac
+    case $state in *_NET_WM_STATE_SHADED*) why="$why; _NET_WM_STATE_SHADED" ;; esac
     s=$(wm_state "$wid")
     [ "$s" = Normal ] || why="$why; WM_STATE $s"
     p=$(backend_desktop_problem "$wid")
@@ -146,6 +157,11 @@ takeover_problems() {
         need=$(awk -v s="$UI_SCALE" 'BEGIN { printf "%d", 6000 * s * s }')
         [ "$red" -ge "$need" ] ||
             why="$why; clock panel at $x+$(px 87),$y+$(px 8) has $red pure red pixels on the screen (at least $need expected)"
+        # Covering the screen, as much as its panels leave: not a tile.
+        local rw rh
+        read -r rw rh < <(xwininfo -root 2>/dev/null | awk -F: '/^ *Width/ { w = $2 + 0 } /^ *Height/ { h = $2 + 0 } END { print w, h }')
+        [ $((w * 10)) -ge $((rw * 8)) ] && [ $((h * 10)) -ge $((rh * 8)) ] ||
+            why="$why; the window is ${w}x$h on a ${rw}x$rh screen"
     else
         why="$why; no geometry or screenshot"
     fi
@@ -162,15 +178,11 @@ above_gap_only() {
     for part in $1; do
         part=${part# }
         case $part in
-        "_NET_WM_STATE lacks ABOVE "*) ! xwm_supports ABOVE || return 1 ;;
+        "_NET_WM_STATE lacks ABOVE "*) ! wm_supports _NET_WM_STATE_ABOVE || return 1 ;;
         *) return 1 ;;
         esac
     done
 }
-
-# The X window manager supports a state only if it lists it in
-# _NET_SUPPORTED.
-xwm_supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_WM_STATE_$1\b"; }
 
 # panel_red_scaled <png> <x> <y>: pure red pixels of the clock panel of the
 # window whose client area is at (x, y).
@@ -221,12 +233,15 @@ until_ok() {
 # SCREEN_LAG_MS later (mutter: the first takeover after its start showed 2.7
 # to 2.9 s after the departure time, the later ones 0.3 s).
 expect_takeover() {
-    local wait_ms=$((DEPART_MS - $(now_ms))) t0
+    local wait_ms=$((DEPART_MS - $(now_ms))) ms
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
+    local t0
     t0=$(now_ms)
     until_ok "$TAKEOVER_GRACE_MS" "the takeover" state
     until_ok $((t0 + TAKEOVER_GRACE_MS + SCREEN_LAG_MS - $(now_ms))) "the takeover on screen"
-    log "taken over $(($(now_ms) - t0)) ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    ms=$(($(now_ms) - DEPART_MS))
+    log "taken over $ms ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    note "red on screen $ms ms after the departure"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
 }
 
@@ -322,8 +337,12 @@ situation_fullscreen() {
 situation_maximised() {
     arm_ponto 5
     start_other ponto-e2e-other xlogo -geometry 300x200+100+100
-    wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
-    wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
+    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT; then
+        wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
+        wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
+    else
+        note "no maximising here: the other window is a tile beside the program's"
+    fi
     focus_other 300 300
     before_departure
     expect_takeover
@@ -332,6 +351,7 @@ situation_maximised() {
 
 # The program was minimised before the alarm.
 situation_minimised() {
+    ! wm_lacks iconify || skip_cell "the window manager does not minimise"
     arm_ponto 4
     xdotool windowminimize "$WID"
     wait_for 5 "the window to be minimised (WM_STATE Iconic)" eval '[ "$(wm_state "$WID")" = Iconic ]'
@@ -342,6 +362,7 @@ situation_minimised() {
 
 # Another program's window, focused, lies over part of the program's.
 situation_overlapping() {
+    ! wm_lacks overlap || skip_cell "tiling: windows lie side by side"
     arm_ponto 5
     local ox oy ow oh x y
     read -r ox oy ow oh < <(client_geometry "$WID") || fail "no geometry for window $WID"
@@ -349,6 +370,14 @@ situation_overlapping() {
     focus_other 200 150
     # Overlapping on the screen, not only in the request.
     read -r x y _ _ < <(client_geometry "$OTHER") || fail "no geometry for the other window $OTHER"
+    if [ "$x" -ge $((ox + $(px 376))) ] || [ "$y" -ge $((oy + $(px 194))) ]; then
+        # Placed clear of the program's (awesome's placement): moved over it,
+        # as the user would drag it.
+        wmctrl -i -r "$OTHER" -e "0,$((ox + 100)),$((oy + 60)),400,300"
+        sleep 0.3
+        read -r x y _ _ < <(client_geometry "$OTHER") || fail "no geometry for the other window $OTHER"
+        note "the other window placed clear of the program's, moved over it"
+    fi
     [ "$x" -lt $((ox + $(px 376))) ] && [ "$y" -lt $((oy + $(px 194))) ] ||
         fail "the other window at $x,$y does not overlap ponto's at $ox,$oy"
     before_departure
@@ -359,23 +388,30 @@ situation_overlapping() {
 # Once it rings, the user minimises it, and later un-maximises it: each
 # time the next tick must undo it.
 situation_minimised_ringing() {
+    ! wm_lacks iconify || wm_supports _NET_WM_STATE_MAXIMIZED_VERT ||
+        skip_cell "the window manager neither minimises nor maximises"
     arm_ponto 3
     expect_takeover
-    local t0 seen
-    t0=$(now_ms)
-    xdotool windowminimize "$TWID"
-    # Whether the minimise took at all (the program may undo it very fast).
-    seen=no
-    for _ in $(seq 5); do
-        [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
-        sleep 0.02
-    done
-    until_ok "$RESTORE_LIMIT_MS" "back from being minimised" state
-    local back=$(($(now_ms) - t0))
-    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
-    local shown=$(($(now_ms) - t0))
-    until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
-    local focused=$(($(now_ms) - t0))
+    local t0 seen back shown focused
+    if wm_lacks iconify; then
+        note "no minimising here, only the un-maximise"
+    else
+        t0=$(now_ms)
+        xdotool windowminimize "$TWID"
+        # Whether the minimise took at all (the program may undo it very fast).
+        seen=no
+        for _ in $(seq 5); do
+            [ "$(wm_state "$TWID")" = Iconic ] && { seen=yes; break; }
+            sleep 0.02
+        done
+        until_ok "$RESTORE_LIMIT_MS" "back from being minimised" state
+        back=$(($(now_ms) - t0))
+        until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
+        shown=$(($(now_ms) - t0))
+        until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
+        focused=$(($(now_ms) - t0))
+        note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms"
+    fi
     wmctrl -i -r "$TWID" -b remove,maximized_vert,maximized_horz
     t0=$(now_ms)
     local unmax=no
@@ -387,7 +423,7 @@ situation_minimised_ringing() {
     local remax=$(($(now_ms) - t0))
     until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "maximised again on the screen after the un-maximise" shown
     until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus kept after the un-maximise"
-    note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms; un-maximised (seen: $unmax), maximised again in $remax ms"
+    note "un-maximised (seen: $unmax), maximised again in $remax ms"
     quit_with_sair
 }
 
@@ -426,13 +462,59 @@ situation_typing() {
     quit_with_sair
 }
 
-SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing"
+# The program rolled up to its title bar before the alarm, and again while
+# it rings, when it is the active window: both times the next tick unrolls it.
+situation_shaded() {
+    wm_supports _NET_WM_STATE_SHADED || skip_cell "the window manager does not shade"
+    arm_ponto 4
+    wmctrl -i -r "$WID" -b add,shaded
+    wait_for 5 "the window to be shaded" eval 'net_wm_state "$WID" | grep -q _NET_WM_STATE_SHADED'
+    before_departure
+    expect_takeover
+    is_active "$TWID" || fail "ringing, but not the active window"
+    local t0 seen=no back
+    t0=$(now_ms)
+    wmctrl -i -r "$TWID" -b add,shaded
+    for _ in $(seq 5); do
+        net_wm_state "$TWID" | grep -q _NET_WM_STATE_SHADED && { seen=yes; break; }
+        sleep 0.02
+    done
+    until_ok "$RESTORE_LIMIT_MS" "unshaded after being shaded while ringing" state
+    back=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being shaded" shown
+    note "shaded while ringing and active (seen: $seen), unshaded in $back ms"
+    quit_with_sair
+}
+
+# Another program's window, kept on top of the others, lies over most of the
+# screen and has the focus.
+situation_on_top() {
+    wm_supports _NET_WM_STATE_ABOVE || skip_cell "the window manager keeps no window on top"
+    arm_ponto 5
+    start_other ponto-e2e-other xlogo -geometry 1000x800+100+60
+    wmctrl -i -r "$OTHER" -b add,above
+    wait_for 5 "the other window to be on top" other_state_has ABOVE
+    focus_other 300 300
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
+SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
 
 # ---- one cell -----------------------------------------------------------
 
 CELLS_PASSED=0
 CELLS_FAILED=0
+CELLS_SKIPPED=0
 CELL_LINES=()
+
+# skip_cell <reason>: the situation does not exist on this desktop; the
+# cell says so with a — line instead of ✔ or ✘.
+skip_cell() {
+    echo "SKIP: $*"
+    exit 77
+}
 
 # run_cell <label> <command...>: runs the command in a subshell of its own
 # (what it starts is stopped when it ends, its screenshots and log go to
@@ -458,6 +540,10 @@ run_cell() {
     if [ "$rc" -eq 0 ]; then
         CELLS_PASSED=$((CELLS_PASSED + 1))
         line="✔ $E2E_WM $label ($(($(now_ms) - t0)) ms)${notes:+: $notes}"
+        rm -rf "$dir"
+    elif [ "$rc" -eq 77 ]; then
+        CELLS_SKIPPED=$((CELLS_SKIPPED + 1))
+        line="— $E2E_WM $label: $(sed -n 's/^SKIP: //p' "$dir/cell.log" | tail -1)"
         rm -rf "$dir"
     else
         CELLS_FAILED=$((CELLS_FAILED + 1))

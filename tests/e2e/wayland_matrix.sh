@@ -37,7 +37,7 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
         esac
         t0=$(date +%s)
         WL_COMPOSITOR=$comp E2E_WM_LABEL=$col SWAY_EXTRA=$extra E2E_NAME=wayland_matrix_$col \
-            bash "$self" "$@" 2>&1 | tee -a "$out" | grep -E '^(✔|✘|FAIL|\[.*(up:|ponto started, pid [0-9]+$))' | grep -v 'ponto started'
+            bash "$self" "$@" 2>&1 | tee -a "$out" | grep -E '^(✔|✘|—|FAIL|\[.*(up:|ponto started, pid [0-9]+$))' | grep -v 'ponto started'
         rc=${PIPESTATUS[0]}
         echo "   $col: $(($(date +%s) - t0)) s wall, status $rc" | tee -a "$out"
         [ "$rc" -eq 0 ] || unexpected=$((unexpected + 1))
@@ -50,10 +50,11 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
     for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
         printf '%-18s' "$s"
         for col in $cols; do
-            line=$(grep -E "^(✔|✘) $col $s[ :]" "$out" | tail -1)
+            line=$(grep -E "^(✔|✘|—) $col $s[ :]" "$out" | tail -1)
             case $line in
             ✔*GAP:*) mark="✘ gap" ;;
             ✔*) mark="✔" ;;
+            —*) mark="n/a" ;;
             *"waiting for: the window to be minimised"* | *"waiting for: desktop 1 to be"* | *"does not overlap ponto's"*) mark="n/a" ;;
             ✘*) mark="✘" ;;
             *) mark="-" ;;

@@ -100,7 +100,6 @@ wm_command() {
     muffin) echo env LIBGL_ALWAYS_SOFTWARE=1 muffin --x11 --replace --sm-disable ;;
     awesome) echo awesome ;;
     i3) echo i3 -c "$XDG_CONFIG_HOME/i3/config" ;;
-    pekwm) echo pekwm ;;
     spectrwm) echo spectrwm ;;
     # Tried, not in the matrix (see the README's desktop table).
     jwm | pekwm | wmaker | bspwm | herbstluftwm) echo "$1" ;;
