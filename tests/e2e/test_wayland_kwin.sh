@@ -9,7 +9,7 @@ source "$(dirname "$0")/backend_kwin.sh"
 source "$(dirname "$0")/situations.sh"
 
 backend_start
-for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing shaded on_top}; do
     run_cell "$s" "situation_$s"
 done
 [ "$CELLS_FAILED" -eq 0 ] || fail "$CELLS_FAILED of $((CELLS_PASSED + CELLS_FAILED)) situations failed under kwin_wayland (logs in $ARTIFACTS)"
