@@ -226,9 +226,16 @@ main_window() { windows_named "$MAIN_TITLE" | head -1; }
 
 has_main_window() { [ -n "$(main_window)" ]; }
 
+# wait_main_window [timeout]: sets WID. A window made anew in between is
+# waited for again.
 wait_main_window() {
-    wait_for "${1:-20}" "a visible window \"Ponto Eletrônico\" of pid $PONTO_PID" has_main_window
-    WID=$(main_window)
+    local i
+    for i in $(seq 10); do
+        wait_for "${1:-20}" "a visible window \"Ponto Eletrônico\" of pid $PONTO_PID" has_main_window
+        WID=$(main_window)
+        [ -z "$WID" ] || return 0
+    done
+    fail "the window \"Ponto Eletrônico\" went away each time it was found, $i times"
 }
 
 net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null; }
@@ -330,8 +337,10 @@ taken_over_window() {
 }
 
 # client_geometry <wid>: prints "x y w h", the client area's origin on the
-# root window and its size; prints nothing and fails without the window.
+# root window and its size; prints nothing and fails without the window (an
+# empty id included: xwininfo would wait for one picked with the pointer).
 client_geometry() {
+    [ "$(wid_num "$1")" -gt 1 ] 2>/dev/null || return 1
     xwininfo -id "$1" 2>/dev/null | awk -F: '
         /Absolute upper-left X/ { x = $2 + 0; n++ }
         /Absolute upper-left Y/ { y = $2 + 0; n++ }

@@ -16,7 +16,10 @@ source "$(dirname "$0")/backend_$2.sh"
 source "$(dirname "$0")/situations.sh"
 
 backend_start
-for s in ${WL_SITUATIONS:-plain workspace fullscreen maximised minimised overlapping minimised_ringing}; do
+cells="plain workspace fullscreen maximised minimised overlapping minimised_ringing"
+# Tried under KWin so far; mutter's are still to be run.
+[ "$2" != kwin ] || cells="$cells shaded on_top"
+for s in ${WL_SITUATIONS:-$cells}; do
     run_cell "$s" "situation_$s"
 done
 [ "$CELLS_FAILED" -eq 0 ] || fail "$CELLS_FAILED of $((CELLS_PASSED + CELLS_FAILED)) situations failed under $2 (logs in $ARTIFACTS)"
