@@ -337,7 +337,7 @@ situation_fullscreen() {
 situation_maximised() {
     arm_ponto 5
     start_other ponto-e2e-other xlogo -geometry 300x200+100+100
-    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT; then
+    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT && ! wm_lacks maximise; then
         wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
         wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
     else
