@@ -352,7 +352,9 @@ situation_maximised() {
 # The program was minimised before the alarm.
 situation_minimised() {
     ! wm_lacks iconify || skip_cell "the window manager does not minimise"
-    arm_ponto 4
+    # Minimising comes on top of the arming: mutter 48, with the whole suite
+    # running beside it, had it done 2.6 s after a departure 4 s ahead.
+    arm_ponto 7
     xdotool windowminimize "$WID"
     wait_for 5 "the window to be minimised (WM_STATE Iconic)" eval '[ "$(wm_state "$WID")" = Iconic ]'
     before_departure
