@@ -328,7 +328,10 @@ bool needsFullScreen(const QWidget &window, bool settled)
     const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
     if (contains(state, atoms.hidden) || contains(state, atoms.shaded))
         return false;
-    const bool saysMaximised = contains(state, atoms.maximizedVert) && contains(state, atoms.maximizedHorz);
+    // Maximised one way only is a tile the window manager made of the
+    // request (i3 4.24 says MAXIMIZED_VERT for a column of a split): judged
+    // by the frame as a full claim is.
+    const bool saysMaximised = contains(state, atoms.maximizedVert) || contains(state, atoms.maximizedHorz);
     return underOthersFullScreen(c, place.root, id, atoms) || (saysMaximised && !coversMonitor(window));
 }
 

@@ -22,11 +22,11 @@ void comeToCurrentDesktop(QWidget &window);
 // Whether maximised and on top is not enough on this window manager, found
 // from what it did with the window: it leaves another program's fullscreen
 // window over it or active, keeps it short of its monitor though it says it
-// is maximised (a tile), or offers fullscreen and no maximising at all. Only
-// asking for fullscreen as well then covers the monitor. `settled`: the
-// window was asked to be maximised, on top and active a moment ago; only
-// then is what the window manager did judged, not merely what it has not
-// done yet.
+// is maximised, both ways or one (a tile), or offers fullscreen and no
+// maximising at all. Only asking for fullscreen as well then covers the
+// monitor. `settled`: the window was asked to be maximised, on top and active
+// a moment ago; only then is what the window manager did judged, not merely
+// what it has not done yet.
 bool needsFullScreen(const QWidget &window, bool settled);
 
 // The window system's clock, in the milliseconds its input events carry

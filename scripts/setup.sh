@@ -22,11 +22,13 @@
 set -euo pipefail
 
 # What differs between the releases: Debian 12's fonts-liberation has the
-# narrow face; from Debian 13 on it comes in a package of its own.
+# narrow face; from Debian 13 on it comes in a package of its own. KWin 6
+# brings no window decoration of its own (KWin 5's kwin-common had one), and
+# an undecorated window it neither frames nor shades.
 release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
 case $release in
-  12) narrow_font=() ;;
-  *) narrow_font=(fonts-liberation-sans-narrow) ;;
+  12) narrow_font=() kwin_decoration=() ;;
+  *) narrow_font=(fonts-liberation-sans-narrow) kwin_decoration=(kwin-style-breeze) ;;
 esac
 
 run_pkgs=(
@@ -37,7 +39,7 @@ run_pkgs=(
 )
 test_pkgs=(
   xvfb xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
-  openbox xfwm4 metacity mutter kwin-x11 marco mate-settings-daemon-common fluxbox icewm
+  openbox xfwm4 metacity mutter kwin-x11 "${kwin_decoration[@]}" marco mate-settings-daemon-common fluxbox icewm
   muffin cinnamon-settings-daemon awesome i3-wm spectrwm
   kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin file

@@ -337,7 +337,7 @@ situation_fullscreen() {
 situation_maximised() {
     arm_ponto 5
     start_other ponto-e2e-other xlogo -geometry 300x200+100+100
-    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT; then
+    if wm_supports _NET_WM_STATE_MAXIMIZED_VERT && ! wm_lacks maximise; then
         wmctrl -i -r "$OTHER" -b add,maximized_vert,maximized_horz
         wait_for 5 "the other window to be maximised" eval 'other_state_has MAXIMIZED_VERT && other_state_has MAXIMIZED_HORZ'
     else
@@ -352,7 +352,9 @@ situation_maximised() {
 # The program was minimised before the alarm.
 situation_minimised() {
     ! wm_lacks iconify || skip_cell "the window manager does not minimise"
-    arm_ponto 4
+    # Minimising comes on top of the arming: mutter 48, with the whole suite
+    # running beside it, had it done 2.6 s after a departure 4 s ahead.
+    arm_ponto 7
     xdotool windowminimize "$WID"
     wait_for 5 "the window to be minimised (WM_STATE Iconic)" eval '[ "$(wm_state "$WID")" = Iconic ]'
     before_departure

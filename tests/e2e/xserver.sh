@@ -107,12 +107,14 @@ wm_command() {
     esac
 }
 
-# wm_lacks <iconify|overlap>: what the window manager E2E_WM does not do at
-# all (a tiling one lays windows side by side; i3 and spectrwm minimise on
-# no client's request), so the situations that need it do not exist there.
+# wm_lacks <iconify|overlap|maximise>: what the window manager E2E_WM does
+# not do at all (a tiling one lays windows side by side; i3 and spectrwm
+# minimise on no client's request; i3 4.24 lists the MAXIMIZED states only to
+# tell a tile's full height or width, and maximises on no request), so the
+# situations that need it do not exist there.
 wm_lacks() {
     case "$E2E_WM:$1" in
-    i3:iconify | i3:overlap | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
+    i3:iconify | i3:overlap | i3:maximise | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
     esac
     return 1
 }
