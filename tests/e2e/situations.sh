@@ -321,17 +321,22 @@ situation_workspace() {
     quit_with_sair
 }
 
-# Another program fills the screen and has the focus.
-situation_fullscreen() {
+# other_in_state <geometry> <wmctrl state> <_NET_WM_STATE name> <what>: the
+# program armed, another program's window of that geometry put in that state
+# and given the focus, then the takeover and "Sair".
+other_in_state() {
     arm_ponto 5
-    start_other ponto-e2e-other xlogo -geometry 300x200+100+100
-    wmctrl -i -r "$OTHER" -b add,fullscreen
-    wait_for 5 "the other window to go fullscreen" other_state_has FULLSCREEN
+    start_other ponto-e2e-other xlogo -geometry "$1"
+    wmctrl -i -r "$OTHER" -b "add,$2"
+    wait_for 5 "the other window to $4" other_state_has "$3"
     focus_other 300 300
     before_departure
     expect_takeover
     quit_with_sair
 }
+
+# Another program fills the screen and has the focus.
+situation_fullscreen() { other_in_state 300x200+100+100 fullscreen FULLSCREEN "go fullscreen"; }
 
 # Another program's window is maximised and has the focus.
 situation_maximised() {
@@ -492,14 +497,7 @@ situation_shaded() {
 # screen and has the focus.
 situation_on_top() {
     wm_supports _NET_WM_STATE_ABOVE || skip_cell "the window manager keeps no window on top"
-    arm_ponto 5
-    start_other ponto-e2e-other xlogo -geometry 1000x800+100+60
-    wmctrl -i -r "$OTHER" -b add,above
-    wait_for 5 "the other window to be on top" other_state_has ABOVE
-    focus_other 300 300
-    before_departure
-    expect_takeover
-    quit_with_sair
+    other_in_state 1000x800+100+60 above ABOVE "be on top"
 }
 
 SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
