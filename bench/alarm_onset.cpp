@@ -14,6 +14,7 @@
 #include "platform/SecondTimer.h"
 #include "platform/SystemSound.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -63,11 +64,24 @@ std::int64_t nextBoundary()
     return due;
 }
 
+// In an event loop blocked in poll, as the program's own under exec(): a
+// loop that sleeps between its passes (QTest::qWait) holds every wake-up
+// back by up to its nap, and a tick delivered in two steps (the timer's
+// notice, then its event) by up to two naps: the harness was measured, not
+// the window.
 void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void settle(QWidget &window)
