@@ -147,7 +147,7 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 // or it would stay queued on Qt's connection.
 struct Sight {
     Place place;
-    // A window manager runs (see below).
+    // A window manager runs.
     bool managed = false;
     std::vector<quint32> supported, state, frameExtents;
     std::optional<quint32> currentDesktop, desktop, active;
@@ -155,11 +155,7 @@ struct Sight {
     std::vector<xcb_window_t> stacking;
 };
 
-// A window manager that speaks EWMH names its check window on the root; one
-// that does not still frames the windows it manages or gives them WM_STATE,
-// which nothing else does. Not probed by selecting the root's substructure
-// redirect: where that succeeded this program would be the window manager
-// for a moment, and the windows other programs map then would never show.
+// `stacking`: the root's children as well.
 Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking)
 {
     const Atoms &atoms = atomsOf(c);
@@ -183,7 +179,12 @@ Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking)
     }
     const bool hasCheck = !takeProperty(c, check).empty();
     const bool hasWmState = !takeProperty(c, wmState).empty();
-    // An unknown window (gone meanwhile) is nobody's.
+    // A window manager that speaks EWMH names its check window on the root;
+    // one that does not still frames the windows it manages or gives them
+    // WM_STATE, which nothing else does. Not probed by selecting the root's
+    // substructure redirect: where that succeeded this program would be the
+    // window manager for a moment, and the windows other programs map then
+    // would never show. An unknown window (gone meanwhile) is nobody's.
     sight.managed = sight.place.parent != XCB_NONE && (sight.place.parent != sight.place.root || hasCheck || hasWmState);
     sight.supported = takeProperty(c, supported);
     sight.state = takeProperty(c, state);
