@@ -378,7 +378,7 @@ take_over_soon() {
     start_ponto '@2026-12-22 17:59:57'
     wait_main_window 20
     wait_active
-    click_client "$WID" 263 131
+    press_ok "$WID"
     wait_for 10 "the window to go maximised and above" is_taken_over
 }
 
@@ -412,6 +412,13 @@ click_client() {
     read -r cx cy _ _ < <(client_geometry "$1") || return 1
     backend_click $((cx + $2)) $((cy + $3))
 }
+
+# px <n>: one of the program's own client coordinates in X pixels, where a
+# desktop scales the program by UI_SCALE (1 unless set).
+px() { awk -v n="$1" -v s="${UI_SCALE:-1}" 'BEGIN { printf "%d", n * s + 0.5 }'; }
+
+# press_ok <wid>: clicks the program's OK button.
+press_ok() { click_client "$1" "$(px 263)" "$(px 131)"; }
 
 # Count of pixels of one exact colour in a region of a screenshot:
 # count_colour <png> <x> <y> <w> <h> <r,g,b>

@@ -27,7 +27,7 @@ full=$(shot janela-full)
     "$DOCS/janela.png" || fail "cropping $full"
 log "wrote $DOCS/janela.png"
 
-click_client "$WID" 263 131
+press_ok "$WID"
 wait_for 15 "the alarm to take the screen over" is_taken_over
 TWID=$(taken_over_window)
 read -r cx cy _ _ < <(client_geometry "$TWID") || fail "xwininfo on window $TWID"

@@ -33,8 +33,6 @@ SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 # passes with a GAP note, for a table of what the compositors cannot do.
 ABOVE_GAP=${ABOVE_GAP:-passed}
 
-# px <n>: a client coordinate in X pixels.
-px() { awk -v n="$1" -v s="$UI_SCALE" 'BEGIN { printf "%d", n * s + 0.5 }'; }
 
 # ---- the program, armed -------------------------------------------------
 
@@ -55,7 +53,7 @@ arm_ponto() {
     wait_main_window 15
     # Mapped is not yet drawn: a click before the widgets are there is lost.
     wait_for 10 "the main window drawn" window_drawn "$WID"
-    click_client "$WID" "$(px 263)" "$(px 131)"
+    press_ok "$WID"
     # OK writes the file again: the same text, dated now.
     local i
     for i in $(seq 50); do

@@ -35,7 +35,7 @@ wait_active
 click_client "$WID" 84 130
 backend_key Home
 backend_type 1731
-click_client "$WID" 263 131
+press_ok "$WID"
 
 wait_for 10 "~/ponto/arqtxt.doc to hold exactly '17:31' CR LF" saved_is '17:31\r\n'
 log "saved: $(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"

@@ -20,7 +20,7 @@ wait_main_window 20
 wait_active
 
 # The field shows the restored 23:00; OK alone arms it and saves it again.
-click_client "$WID" 263 131
+press_ok "$WID"
 saved_again() { saved_is '23:00\r\n' && [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" != 0 ]; }
 wait_for 5 "OK to save '23:00' CR LF again (the file dated now)" saved_again
 

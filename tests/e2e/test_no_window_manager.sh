@@ -20,7 +20,7 @@ sleep 1.5
 # Dated long ago: a save, in place, dates it now.
 changed() { [ "$(stat -c %Y "$HOME/ponto/arqtxt.doc")" != 0 ]; }
 touch -d @0 "$HOME/ponto/arqtxt.doc"
-click_client "$WID" 263 131
+press_ok "$WID"
 wait_for 5 "OK to write ~/ponto/arqtxt.doc again" changed
 saved_is '17:45\r\n' || fail "OK saved '$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')', not the restored 17:45"
 

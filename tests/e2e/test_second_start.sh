@@ -177,7 +177,7 @@ else
     click_client "$WID" 84 130
     backend_key Home
     backend_type 2359
-    click_client "$WID" 263 131
+    press_ok "$WID"
     wait_for 10 "~/ponto/arqtxt.doc to hold '23:59' CR LF with the crowd on the socket" saved_is '23:59\r\n'
     xdotool windowactivate "$(xdotool search --classname ponto-e2e-other | head -1)" 2>/dev/null
     wait_for 10 "another window to be active" eval '! is_active'
@@ -239,7 +239,7 @@ kill_ponto
 start_ponto '@2026-12-22 17:59:52'
 wait_main_window 20
 wait_for 10 "the main window to be the active window" is_active
-click_client "$WID" 263 131
+press_ok "$WID"
 wait_for 30 "the window to go maximised and above (_NET_WM_STATE)" is_taken_over
 TWID=$(taken_over_window)
 second_start takeover
