@@ -151,6 +151,8 @@ struct Sight {
     bool managed = false;
     std::vector<quint32> supported, state, frameExtents;
     std::optional<quint32> currentDesktop, desktop, active;
+    // The window manager's check window, if it names one.
+    std::optional<quint32> checkWindow;
     // The root's children, bottom to top; asked only with `stacking`.
     std::vector<xcb_window_t> stacking;
 };
@@ -177,7 +179,8 @@ Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking)
         sight.place = {reply->root, reply->parent};
         std::free(reply);
     }
-    const bool hasCheck = !takeProperty(c, check).empty();
+    sight.checkWindow = firstValue(takeProperty(c, check));
+    const bool hasCheck = sight.checkWindow.has_value();
     const bool hasWmState = !takeProperty(c, wmState).empty();
     // A window manager that speaks EWMH names its check window on the root;
     // one that does not still frames the windows it manages or gives them
@@ -333,15 +336,6 @@ bool covers(const QWidget &window, const QRect &area)
     return area.isEmpty() || (frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9);
 }
 
-// Where a child of the root lies on it, border included; empty if unknown.
-QRect areaOf(xcb_connection_t *c, xcb_get_geometry_cookie_t cookie)
-{
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, cookie, nullptr);
-    const QRect area = g ? QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width) : QRect();
-    std::free(g);
-    return area;
-}
-
 // The root's child the window lies in: its frame, or itself where it has
 // none. Asked further up only where the frame nests it deeper than one.
 xcb_window_t topLevelOf(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
@@ -413,28 +407,23 @@ bool underOthersFullScreen(xcb_connection_t *c, const Sight &sight, xcb_window_t
     const auto ours = std::find(order.begin(), order.end(), topLevelOf(c, sight, id));
     if (ours == order.end())
         return false;
-    // Asked all at once: one round trip. Only a window shown over part of
-    // ours is looked into, a round trip or more each: openbox keeps its check
-    // window mapped off screen over every other.
-    const xcb_get_geometry_cookie_t oursAt = xcb_get_geometry(c, *ours);
-    struct Asked {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-    };
-    std::vector<Asked> asked;
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    // Asked all at once: one round trip.
     for (auto above = ours + 1; above != order.end(); ++above)
-        asked.push_back({xcb_get_window_attributes(c, *above), xcb_get_geometry(c, *above)});
-    const QRect frame = areaOf(c, oursAt);
+        cookies.push_back(xcb_get_window_attributes(c, *above));
     bool covered = false;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr);
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(c, cookies[i], nullptr);
         // Not judged by override-redirect: pekwm sets it on its frames.
         const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        const bool over = areaOf(c, asked[i].geometry).intersects(frame);
-        if (!shown || !over || covered)
+        const xcb_window_t window = ours[1 + std::ptrdiff_t(i)];
+        // The window manager's check window holds no program's window;
+        // looking into it costs two round trips, and openbox keeps it mapped
+        // off screen over every other.
+        if (!shown || covered || window == sight.checkWindow)
             continue; // every reply is taken, or it would stay queued
-        const xcb_window_t client = clientIn(c, ours[1 + std::ptrdiff_t(i)], atoms);
+        const xcb_window_t client = clientIn(c, window, atoms);
         covered = client != XCB_NONE && client != id && fullScreen(c, client, atoms);
     }
     return covered;
