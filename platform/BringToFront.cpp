@@ -142,9 +142,10 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
 
 // What the server and the window manager say of the window and its screen,
 // asked all at once and awaited together: one round trip. Asked one by one,
-// a takeover's first tick made a dozen before its first tone, each 0.15 ms
-// here and the first up to 1 ms (the server woken). Every reply is taken,
-// or it would stay queued on Qt's connection.
+// a takeover's first tick waited for about a dozen answers before its first
+// tone, each 0.15 ms here and the first up to 1 ms (the server woken): the
+// bench's second -> takeover went from 5.2 to 3.4 ms at the median. Every
+// reply is taken, or it would stay queued on Qt's connection.
 struct Sight {
     Place place;
     // A window manager runs.
