@@ -434,9 +434,12 @@ bool askForMonitorArea(QWidget &window)
     if (!managed(c, id, place) || !contains(property(c, place.root, atoms.supported, XCB_ATOM_ATOM), atoms.moveResize))
         return false;
     const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
-    const QRect area = monitorArea(window);
     if (!contains(state, atoms.maximizedVert) || !contains(state, atoms.maximizedHorz) ||
-        contains(state, atoms.hidden) || contains(state, atoms.shaded) || covers(window, area))
+        contains(state, atoms.hidden) || contains(state, atoms.shaded))
+        return false;
+    // Read only now: with Xinerama alone it asks the server for its heads.
+    const QRect area = monitorArea(window);
+    if (covers(window, area))
         return false;
 
     // The monitor's free area in the X server's pixels: Qt scales sizes and

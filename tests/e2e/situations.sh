@@ -33,7 +33,6 @@ SCREEN_LAG_MS=${SCREEN_LAG_MS:-0}
 # passes with a GAP note, for a table of what the compositors cannot do.
 ABOVE_GAP=${ABOVE_GAP:-passed}
 
-
 # ---- the program, armed -------------------------------------------------
 
 # arm_ponto <seconds>: a fresh HOME whose saved departure time is 18:00, the
