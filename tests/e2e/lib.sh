@@ -231,14 +231,25 @@ main_window() { windows_named "$MAIN_TITLE" | head -1; }
 
 has_main_window() { [ -n "$(main_window)" ]; }
 
+# The window is there, or the program that should show it has ended: then
+# the wait stops at once and says how it ended.
+main_window_or_end() { has_main_window || ! proc_alive "$PONTO_PID"; }
+
 # wait_main_window [timeout]: sets WID. A window made anew in between is
 # waited for again.
 wait_main_window() {
     local i
     for i in $(seq 10); do
-        wait_for "${1:-20}" "a visible window \"Ponto Eletrônico\" of pid $PONTO_PID" has_main_window
+        wait_for "${1:-20}" "a visible window \"Ponto Eletrônico\" of pid $PONTO_PID" main_window_or_end
         WID=$(main_window)
         [ -z "$WID" ] || return 0
+        if ! proc_alive "$PONTO_PID"; then
+            local status
+            wait "$PONTO_PID"
+            status=$?
+            forget_pid "$PONTO_PID"
+            fail "ponto (pid $PONTO_PID) ended with status $status before it showed its window"
+        fi
     done
     fail "the window \"Ponto Eletrônico\" went away each time it was found, $i times"
 }

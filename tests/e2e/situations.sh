@@ -601,4 +601,10 @@ run_cell() {
     fi
     CELL_LINES+=("$line")
     echo "$line"
+    # What fail gathered (the program's state, its windows, its errors) and
+    # the cell's last steps: on a CI machine the log is all there is.
+    if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ]; then
+        sed '/^FAIL \[/,$d' "$dir/cell.log" | tail -8 | sed 's/^/    | /'
+        sed -n '/^FAIL \[/,$p' "$dir/cell.log" | tail -n +2 | head -40 | sed 's/^/    /'
+    fi
 }

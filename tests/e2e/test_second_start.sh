@@ -110,15 +110,8 @@ for kind in link empty garbage foreign-host; do
     garbage) printf '\001\377 no lock\n\n9999999999\n' >"$lock" ;;
     foreign-host) printf '%s\nponto\nanother-host\n' "$$" >"$lock" ;;
     esac
+    log "a start over a lock that is $kind"
     start_ponto
-    wait_for 20 "the start over a lock that is $kind to show its window or end" eval \
-        'has_main_window || ! proc_alive "$PONTO_PID"'
-    if ! proc_alive "$PONTO_PID"; then
-        wait "$PONTO_PID"
-        status=$?
-        forget_pid "$PONTO_PID"
-        fail "the start over a lock that is $kind ended with status $status: $(head -3 "$PONTO_ERR")"
-    fi
     wait_main_window 20
     [ -f "$lock" ] && [ ! -L "$lock" ] || fail "over a lock that is $kind: $(ls -l "$lock" 2>&1)"
     check_quiet
