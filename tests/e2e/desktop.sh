@@ -94,6 +94,12 @@ if [ "$E2E_WM" = mutter ] || [ "$E2E_WM" = muffin ] || [ "$E2E_WM" = budgie-wm ]
     [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
     [ "$SCREEN_LAG_MS" != 0 ] || SCREEN_LAG_MS=2000
 fi
+# Enlightenment 0.25 draws a new window's contents late too: from the start
+# to the click on OK took 3.7 s, and the plain cell's 3 s armed the alarm
+# after the departure time.
+if [ "$E2E_WM" = enlightenment ]; then
+    [ "$ARM_SLACK_S" != 0 ] || ARM_SLACK_S=3
+fi
 
 backend_start
 for s in $SITUATIONS; do

@@ -347,6 +347,7 @@ other_state_has() { net_wm_state "$OTHER" | grep -q "_NET_WM_STATE_$1"; }
 # Nothing else happens.
 situation_plain() {
     arm_ponto 3
+    before_departure
     expect_takeover
     quit_with_sair
 }
