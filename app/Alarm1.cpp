@@ -310,11 +310,13 @@ void TovF_Principal::takeOverScreen()
     Label2->setVisible(true);
     cmdSair->setVisible(true);
     stayOnTop();
+    const Qt::WindowStates asked = windowState();
     const bool active = maximiseAgain(!first);
     takeFocus(first, active);
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
-    bringToFront(*this, active);
+    // Settled: an earlier tick asked, and this one asked Qt for nothing new.
+    bringToFront(*this, active, !first && windowState() == asked);
 
     // A close while a tone plays (served as its wait ends) lets that tone end
     // and starts no other.
@@ -332,7 +334,7 @@ void TovF_Principal::stayOnTop()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
-    comeToCurrentDesktop(*this); // before the hints change, which some lose elsewhere
+    comeToCurrentDesktop(*this); // before the hints change, which some lose elsewhere or unrolled
     overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());
@@ -383,15 +385,16 @@ void TovF_Principal::comeForward()
         return;
     if (!cmdSair->isHidden()) {
         // Taken over: maximised and on top, as every tick puts it.
+        const Qt::WindowStates asked = windowState();
         maximiseAgain(true);
-        bringToFront(*this, false);
+        bringToFront(*this, false, windowState() == asked);
         return;
     }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     if (windowManagerRunning(*this)) {
-        bringToFront(*this, false);
+        bringToFront(*this, false, false);
     } else {
         // Nothing else stacks it: raised and focused here, without the
         // covering of the screen the takeover does.

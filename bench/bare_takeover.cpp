@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
             handle->setFlags(window.windowFlags());
         window.showMaximized();
         panel->setFocus();
-        bringToFront(window, window.isActiveWindow());
+        bringToFront(window, window.isActiveWindow(), false);
     });
     timer.start(bareDelay(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();

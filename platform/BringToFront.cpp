@@ -65,12 +65,16 @@ const Atoms &atomsOf(xcb_connection_t *c)
     return atoms;
 }
 
-// A window's 32-bit property of that type (XCB_ATOM_ANY: any), empty if it
-// has none.
-std::vector<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+xcb_get_property_cookie_t askProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+    return xcb_get_property(c, 0, window, name, type, 0, 4096);
+}
+
+// A window's 32-bit property of that type (XCB_ATOM_ANY: any), empty if it
+// has none, from the answer to askProperty.
+std::vector<quint32> takeProperty(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
     std::vector<quint32> values;
     if (reply && reply->format == 32) {
         const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -78,6 +82,11 @@ std::vector<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom
     }
     std::free(reply);
     return values;
+}
+
+std::vector<quint32> property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    return takeProperty(c, askProperty(c, window, name, type));
 }
 
 std::optional<quint32> firstValue(const std::vector<quint32> &values)
@@ -160,8 +169,11 @@ void coverScreen(QWidget &window, bool active)
 
 void toCurrentDesktop(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
 {
-    const std::optional<quint32> current = firstValue(property(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL));
-    const std::optional<quint32> ours = firstValue(property(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL));
+    // Both asked before either answer is awaited: one round trip.
+    const xcb_get_property_cookie_t currentAsked = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t oursAsked = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
+    const std::optional<quint32> current = firstValue(takeProperty(c, currentAsked));
+    const std::optional<quint32> ours = firstValue(takeProperty(c, oursAsked));
     if (current && ours != current && ours != allDesktops)
         sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
 }
@@ -382,7 +394,10 @@ void comeToCurrentDesktop(QWidget &window)
     const Place place = placeOf(c, id);
     if (!managed(c, id, place))
         return;
-    toCurrentDesktop(c, place.root, id, atomsOf(c));
+    const Atoms &atoms = atomsOf(c);
+    toCurrentDesktop(c, place.root, id, atoms);
+    if (contains(property(c, id, atoms.netWmState, XCB_ATOM_ATOM), atoms.shaded))
+        sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
     xcb_flush(c);
 }
 
@@ -462,7 +477,7 @@ bool askForMonitorArea(QWidget &window)
     return true;
 }
 
-void bringToFront(QWidget &window, bool active)
+void bringToFront(QWidget &window, bool active, bool settled)
 {
     xcb_connection_t *c = x11Connection();
     if (!c) {
@@ -490,11 +505,28 @@ void bringToFront(QWidget &window, bool active)
     // offering the state, does not show it; pekwm 0.1.18 never shows "above"
     // and takes the request again as the nothing it then is.
     const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
-    const auto askAgain = [&](bool wanted, xcb_atom_t first, xcb_atom_t second) {
+    // Enlightenment 0.25 notes a maximising, and the layer "above" puts a
+    // window in, as done when they are asked, and takes every later "add"
+    // for nothing, though now and then the maximising never comes and the
+    // state it shows never gets "above"; taking the state off clears its
+    // note. So, once `settled`, a state asked `offThenOn` that the window
+    // manager shows not at all is asked off, then on, in one go: it ends in
+    // the state whatever it made of the first. Never meets a state it shows,
+    // one way of two included (i3's tile, which the fullscreen judgement
+    // takes over), nor a maximising Qt asks for anew (`settled` is false
+    // then): pekwm 0.1.18, asked to maximise, then not, then to maximise, in
+    // one go, leaves the window as the user un-maximised it. pekwm, which
+    // never shows "above", gets it off and on at every settled call and keeps
+    // the window above. Not fullscreen, which no window manager was seen to
+    // lose so.
+    const auto askAgain = [&](bool wanted, xcb_atom_t first, xcb_atom_t second, bool offThenOn) {
         const bool offered = contains(supported, first) && (second == XCB_NONE || contains(supported, second));
         const bool shown = contains(state, first) && (second == XCB_NONE || contains(state, second));
-        if (wanted && offered && !shown)
-            sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
+        if (!wanted || !offered || shown)
+            return;
+        if (offThenOn && settled && !contains(state, first) && !contains(state, second))
+            sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, first, second, sourcePager);
+        sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
     };
     // While fullscreen, that alone: Enlightenment 0.25 shows a fullscreen
     // window as neither maximised nor above (it stacks fullscreen windows in a
@@ -502,9 +534,9 @@ void bringToFront(QWidget &window, bool active)
     // takes maximising it as leaving fullscreen: asking for both by turns
     // would toggle it every second.
     const bool fullScreen = window.windowState() & Qt::WindowFullScreen;
-    askAgain(fullScreen, atoms.fullScreen, XCB_NONE);
-    askAgain((window.windowState() & Qt::WindowMaximized) && !fullScreen, atoms.maximizedVert, atoms.maximizedHorz);
-    askAgain((window.windowFlags() & Qt::WindowStaysOnTopHint) && !fullScreen, atoms.above, XCB_NONE);
+    askAgain(fullScreen, atoms.fullScreen, XCB_NONE, false);
+    askAgain((window.windowState() & Qt::WindowMaximized) && !fullScreen, atoms.maximizedVert, atoms.maximizedHorz, true);
+    askAgain((window.windowFlags() & Qt::WindowStaysOnTopHint) && !fullScreen, atoms.above, XCB_NONE, true);
     // Active is not yet on top: Window Maker 0.95 stacks a window that turns
     // fullscreen under the fullscreen ones already there, and raises it only
     // when asked to activate it. Asked at every call while so covered.

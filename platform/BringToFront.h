@@ -9,14 +9,18 @@ class QWidget;
 // for anything that merely wants attention. Meant to be called again and
 // again: a window manager is asked for the focus only while `active` is
 // false, and to unshade whenever the window is shaded; with none running,
-// the window covers the screen and is raised every time.
-void bringToFront(QWidget &window, bool active);
+// the window covers the screen and is raised every time. `settled`: an
+// earlier call asked the same a moment ago and Qt has asked nothing anew
+// since, so a state still missing was lost, not merely not done yet.
+void bringToFront(QWidget &window, bool active, bool settled);
 
 // Moves the window to the workspace the user is looking at, where there are
-// workspaces; bringToFront does it too. Called as well before a change of
-// the window's hints (its flags): jwm loses a window whose hints change
-// while it is on another workspace, its frame unmapped wherever the user
-// goes then.
+// workspaces, and unrolls it if it is rolled up to its title bar;
+// bringToFront does both too. Called as well before a change of the window's
+// hints (its flags): jwm loses a window whose hints change while it is on
+// another workspace, its frame unmapped wherever the user goes then, and
+// Enlightenment 0.25 lets an unroll pass that comes after the hints change
+// and the maximising (2 of 5 rolled-up takeovers stayed rolled up).
 void comeToCurrentDesktop(QWidget &window);
 
 // Whether maximised and on top is not enough on this window manager, found
