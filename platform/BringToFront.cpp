@@ -510,21 +510,26 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // for nothing, though now and then the maximising never comes and the
     // state it shows never gets "above"; taking the state off clears its
     // note. So, once `settled`, a state asked `offThenOn` that the window
-    // manager shows not at all is asked off, then on, in one go: it ends in
-    // the state whatever it made of the first. Never meets a state it shows,
-    // one way of two included (i3's tile, which the fullscreen judgement
-    // takes over), nor a maximising Qt asks for anew (`settled` is false
-    // then): pekwm 0.1.18, asked to maximise, then not, then to maximise, in
-    // one go, leaves the window as the user un-maximised it. pekwm, which
-    // never shows "above", gets it off and on at every settled call and keeps
-    // the window above. Not fullscreen, which no window manager was seen to
-    // lose so.
+    // manager shows not at all, while it shows another asked with it (it has
+    // answered, so this one was lost, not merely not done yet), is asked off,
+    // then on, in one go: it ends in the state whatever it made of the first.
+    // Never meets a window manager that has shown nothing of the request yet
+    // (a slow one, under load, may still be at it a second on), a state it
+    // shows, one way of two included (i3's tile, which
+    // the fullscreen judgement takes over), nor a maximising Qt asks for anew
+    // (`settled` is false then): pekwm 0.1.18, asked to maximise, then not,
+    // then to maximise, in one go, leaves the window as the user
+    // un-maximised it. pekwm, which never shows "above", gets it off and on
+    // at every settled call once maximised, and keeps the window above. Not
+    // fullscreen, which no window manager was seen to lose so.
+    const bool answered = contains(state, atoms.maximizedVert) || contains(state, atoms.maximizedHorz) ||
+                          contains(state, atoms.above) || contains(state, atoms.fullScreen);
     const auto askAgain = [&](bool wanted, xcb_atom_t first, xcb_atom_t second, bool offThenOn) {
         const bool offered = contains(supported, first) && (second == XCB_NONE || contains(supported, second));
         const bool shown = contains(state, first) && (second == XCB_NONE || contains(state, second));
         if (!wanted || !offered || shown)
             return;
-        if (offThenOn && settled && !contains(state, first) && !contains(state, second))
+        if (offThenOn && settled && answered && !contains(state, first) && !contains(state, second))
             sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, first, second, sourcePager);
         sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
     };

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // A window manager, for the desktop tests, that forgets what it is asked as
-// Enlightenment 0.25 now and then does: it notes the first request to
-// maximise a window, or to keep it above, as done, never does it, and takes
-// every later request to add that state for nothing, until one takes it off;
-// an add after that is done. In "prompt" mode it does each at the first
-// request. Either way it takes 30 ms over each state request, maps and
-// places what it is asked to, keeps the active window as asked, and prints
-// each _NET_WM_STATE request it gets on stdout ("add MAXIMIZED",
-// "remove ABOVE" …), one per line.
-//   forgetful_wm forgetful|prompt
+// Enlightenment 0.25 now and then does: in "maximise" mode it notes the first
+// request to maximise a window as done, never does it, and takes every later
+// request to add the state for nothing, until one takes it off; an add after
+// that is done. "above" mode does the same with keeping a window above;
+// "prompt" mode does each at the first request; "slow" mode too, but it
+// takes 1.5 s over the first request to add a state (the takeover's first),
+// more than a second of the program's, and so shows nothing of it till then. Every mode takes 30 ms over each state request, maps and places what it is asked to, keeps the
+// active window as asked, and prints each _NET_WM_STATE request it gets on
+// stdout ("add MAXIMIZED", "remove ABOVE" …), one per line.
+//   forgetful_wm maximise|above|prompt|slow
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -84,20 +85,20 @@ void place(xcb_window_t window, const Client &client)
                          values);
 }
 
-void changeState(xcb_window_t window, uint32_t action, xcb_atom_t first, bool forgetful)
+void changeState(xcb_window_t window, uint32_t action, xcb_atom_t first, const char *mode)
 {
     Client &client = clients[window];
     const char *verb = action == 0 ? "remove" : action == 1 ? "add" : "toggle";
     if (first == above) {
         std::printf("%s ABOVE\n", verb);
-        client.above.ask(action, forgetful);
+        client.above.ask(action, std::strcmp(mode, "above") == 0);
         if (client.above.done) {
             const uint32_t top = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &top);
         }
     } else if (first == maxVert || first == maxHorz) {
         std::printf("%s MAXIMIZED\n", verb);
-        client.maximised.ask(action, forgetful);
+        client.maximised.ask(action, std::strcmp(mode, "maximise") == 0);
         place(window, client);
     }
     std::fflush(stdout);
@@ -108,7 +109,7 @@ void changeState(xcb_window_t window, uint32_t action, xcb_atom_t first, bool fo
 
 int main(int argc, char *argv[])
 {
-    const bool forgetful = argc > 1 && std::strcmp(argv[1], "forgetful") == 0;
+    const char *mode = argc > 1 ? argv[1] : "prompt";
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 2;
@@ -171,8 +172,11 @@ int main(int argc, char *argv[])
             if (message->type == netWmState) {
                 // A window manager takes its time: a state read at once still
                 // shows the one before the request.
-                usleep(30000);
-                changeState(message->window, message->data.data32[0], message->data.data32[1], forgetful);
+                static bool addedOnce = false;
+                const bool adding = message->data.data32[0] == 1;
+                usleep(adding && !addedOnce && std::strcmp(mode, "slow") == 0 ? 1500000 : 30000);
+                addedOnce = addedOnce || adding;
+                changeState(message->window, message->data.data32[0], message->data.data32[1], mode);
             } else if (message->type == activeWindow) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
                                     &message->window);

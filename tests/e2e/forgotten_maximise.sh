@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A window manager that takes the first request to maximise the window, or
-# to keep it above, for done and never does it, then takes every later "add"
-# for nothing (as Enlightenment 0.25 now and then does): the takeover's next
-# tick asks for each such state off, then on, and the window is maximised
-# and above. Under one that does each at once, the takeover never asks for a
-# state it has off, nor for a maximising off right after Qt asked for it anew
-# (the user un-maximised the window while it rang).
+# (another time) to keep it above, for done and never does it, then takes
+# every later "add" for nothing (as Enlightenment 0.25 now and then does):
+# the takeover's next tick asks for that state off, then on, and the window
+# is maximised and above. Under one that does each at once, the takeover
+# never asks for a state it has off, nor for a maximising off right after Qt
+# asked for it anew (the user un-maximised the window while it rang), nor,
+# under one that has shown nothing yet a second on, for anything off.
 # Usage: bash forgotten_maximise.sh <path-to-ponto> <path-to-forgetful_wm>
 E2E_NAME=forgotten_maximise
 source "$(dirname "$0")/lib.sh"
@@ -23,7 +24,7 @@ removals() {
         "$WORK/wm-$1.log"
 }
 
-for mode in forgetful prompt; do
+for mode in maximise above prompt slow; do
     "$WM_BIN" "$mode" >"$WORK/wm-$mode.log" 2>&1 &
     wm=$!
     track_pid "$wm"
@@ -34,19 +35,19 @@ for mode in forgetful prompt; do
     start_ponto '@2026-12-22 17:59:57'
     wait_main_window 20
     press_ok "$WID"
-    # The tick that takes over, then the one that asks again: two seconds,
-    # and a margin.
-    wait_for 4 "the window to be maximised and above under the $mode window manager" is_taken_over
+    # The tick that takes over, then the one that asks again: two seconds;
+    # the slow one's 1.5 s; and a margin.
+    wait_for 5 "the window to be maximised and above under the $mode window manager" is_taken_over
     log "$mode: taken over; state requests: $(paste -sd ',' "$WORK/wm-$mode.log")"
-    for state in MAXIMIZED ABOVE; do
-        if [ "$mode" = forgetful ]; then
-            [ "$(removals "$mode" "$state")" -ge 1 ] || fail "$state taken, yet never asked off then on"
-        else
-            # Ringing for a few seconds more: each tick looks at the state again.
-            [ "$state" = ABOVE ] || sleep 3
-            [ "$(removals "$mode" "$state")" = 0 ] ||
-                fail "asked $(removals "$mode" "$state") times to take off $state, which the window manager showed"
-        fi
+    case $mode in
+    maximise) lost=MAXIMIZED kept=ABOVE ;;
+    above) lost=ABOVE kept=MAXIMIZED ;;
+    prompt | slow) lost="" kept="MAXIMIZED ABOVE"; sleep 3 ;; # each tick looks at the state again
+    esac
+    [ -z "$lost" ] || [ "$(removals "$mode" "$lost")" -ge 1 ] || fail "$lost taken, yet never asked off then on"
+    for state in $kept; do
+        [ "$(removals "$mode" "$state")" = 0 ] ||
+            fail "asked $(removals "$mode" "$state") times to take off $state, which the window manager showed"
     done
     if [ "$mode" = prompt ]; then
         # The user un-maximises it while it rings: the next tick asks Qt to
