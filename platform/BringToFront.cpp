@@ -395,8 +395,10 @@ void comeToCurrentDesktop(QWidget &window)
     if (!managed(c, id, place))
         return;
     const Atoms &atoms = atomsOf(c);
+    // Asked before the workspace's reads are awaited: the same round trip.
+    const xcb_get_property_cookie_t stateAsked = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
     toCurrentDesktop(c, place.root, id, atoms);
-    if (contains(property(c, id, atoms.netWmState, XCB_ATOM_ATOM), atoms.shaded))
+    if (contains(takeProperty(c, stateAsked), atoms.shaded))
         sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
     xcb_flush(c);
 }
