@@ -310,13 +310,13 @@ void TovF_Principal::takeOverScreen()
     Label2->setVisible(true);
     cmdSair->setVisible(true);
     stayOnTop();
-    const Qt::WindowStates asked = windowState();
+    const Qt::WindowStates before = windowState();
     const bool active = maximiseAgain(!first);
     takeFocus(first, active);
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     // Settled: an earlier tick asked, and this one asked Qt for nothing new.
-    bringToFront(*this, active, !first && windowState() == asked);
+    bringToFront(*this, active, !first && windowState() == before);
 
     // A close while a tone plays (served as its wait ends) lets that tone end
     // and starts no other.
@@ -385,9 +385,9 @@ void TovF_Principal::comeForward()
         return;
     if (!cmdSair->isHidden()) {
         // Taken over: maximised and on top, as every tick puts it.
-        const Qt::WindowStates asked = windowState();
+        const Qt::WindowStates before = windowState();
         maximiseAgain(true);
-        bringToFront(*this, false, windowState() == asked);
+        bringToFront(*this, false, windowState() == before); // settled unless Qt asked anew
         return;
     }
     if (isMinimized())
