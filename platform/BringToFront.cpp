@@ -132,17 +132,74 @@ Place placeOf(xcb_connection_t *c, xcb_window_t window)
     return place;
 }
 
-// A window manager that speaks EWMH names its check window on the root; one
-// that does not still frames the windows it manages or gives them WM_STATE,
-// which nothing else does. Not probed by selecting the root's substructure
-// redirect: where that succeeded this program would be the window manager
-// for a moment, and the windows other programs map then would never show.
-bool managed(xcb_connection_t *c, xcb_window_t window, const Place &place)
+// The root of the window's screen: known from the connection where the
+// display has one screen, as nearly every one has; asked otherwise.
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    return xcb_setup_roots_length(setup) == 1 ? xcb_setup_roots_iterator(setup).data->root : placeOf(c, window).root;
+}
+
+// What the server and the window manager say of the window and its screen,
+// asked all at once and awaited together: one round trip. Asked one by one,
+// the takeover's first tick waited on the server a dozen times before its
+// first tone, about 0.15 ms each here and up to 1 ms while the window
+// manager answers the maximising. Every reply is taken, or it would stay
+// queued on Qt's connection.
+struct Sight {
+    Place place;
+    bool managed = false;
+    std::vector<quint32> supported, state, frameExtents;
+    std::optional<quint32> currentDesktop, desktop, active, checkWindow;
+    // The root's children, bottom to top; read only when asked for.
+    std::vector<xcb_window_t> stacking;
+};
+
+Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking = false)
 {
     const Atoms &atoms = atomsOf(c);
-    return place.parent != place.root ||
-           !property(c, place.root, atoms.supportingWmCheck, XCB_ATOM_WINDOW).empty() ||
-           !property(c, window, atoms.wmState, atoms.wmState).empty();
+    const xcb_window_t root = rootOf(c, id);
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
+    const xcb_get_property_cookie_t check = askProperty(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t wmState = askProperty(c, id, atoms.wmState, atoms.wmState);
+    const xcb_get_property_cookie_t supported = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
+    const xcb_get_property_cookie_t state = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    const xcb_get_property_cookie_t extents = askProperty(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t current = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t desktop = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t active = askProperty(c, root, atoms.activeWindow, XCB_ATOM_WINDOW);
+    const std::optional<xcb_query_tree_cookie_t> children =
+        stacking ? std::optional(xcb_query_tree(c, root)) : std::nullopt;
+
+    Sight sight;
+    if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, tree, nullptr)) {
+        sight.place = {reply->root, reply->parent};
+        std::free(reply);
+    }
+    sight.checkWindow = firstValue(takeProperty(c, check));
+    const bool hasWmState = !takeProperty(c, wmState).empty();
+    // A window manager that speaks EWMH names its check window on the root;
+    // one that does not still frames the windows it manages or gives them
+    // WM_STATE, which nothing else does. Not probed by selecting the root's
+    // substructure redirect: where that succeeded this program would be the
+    // window manager for a moment, and the windows other programs map then
+    // would never show. A window gone meanwhile is nobody's.
+    sight.managed = sight.place.parent != XCB_NONE &&
+                    (sight.place.parent != sight.place.root || sight.checkWindow || hasWmState);
+    sight.supported = takeProperty(c, supported);
+    sight.state = takeProperty(c, state);
+    sight.frameExtents = takeProperty(c, extents);
+    sight.currentDesktop = firstValue(takeProperty(c, current));
+    sight.desktop = firstValue(takeProperty(c, desktop));
+    sight.active = firstValue(takeProperty(c, active));
+    if (children) {
+        if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, *children, nullptr)) {
+            const xcb_window_t *first = xcb_query_tree_children(reply);
+            sight.stacking.assign(first, first + xcb_query_tree_children_length(reply));
+            std::free(reply);
+        }
+    }
+    return sight;
 }
 
 // No window manager protocol to speak to: Qt's platform is asked for it.
@@ -167,25 +224,21 @@ void coverScreen(QWidget &window, bool active)
         window.activateWindow();
 }
 
-void toCurrentDesktop(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+void toCurrentDesktop(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
-    // Both asked before either answer is awaited: one round trip.
-    const xcb_get_property_cookie_t currentAsked = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
-    const xcb_get_property_cookie_t oursAsked = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
-    const std::optional<quint32> current = firstValue(takeProperty(c, currentAsked));
-    const std::optional<quint32> ours = firstValue(takeProperty(c, oursAsked));
+    const std::optional<quint32> current = sight.currentDesktop, ours = sight.desktop;
     if (current && ours != current && ours != allDesktops)
-        sendToRoot(c, root, id, atoms.wmDesktop, *current, sourcePager);
+        sendToRoot(c, sight.place.root, id, atomsOf(c).wmDesktop, *current, sourcePager);
 }
 
 // Brings the window to the user's workspace, then asks for it to be active.
-void askWindowManager(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+void askWindowManager(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
-    toCurrentDesktop(c, root, id, atoms);
+    toCurrentDesktop(c, sight, id);
 
     // A timestamp the window manager can compare with its last user event:
     // 0 ("now") is refused or logged as a bug by some.
-    sendToRoot(c, root, id, atoms.activeWindow, sourcePager, quint32(windowSystemTime()), XCB_NONE);
+    sendToRoot(c, sight.place.root, id, atomsOf(c).activeWindow, sourcePager, quint32(windowSystemTime()), XCB_NONE);
 }
 
 // The SYNC extension's system counter that runs with the server's
@@ -280,9 +333,16 @@ bool covers(const QWidget &window, const QRect &area)
     return area.isEmpty() || (frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9);
 }
 
-// The root's child a window lies in: its frame, or itself where it has none.
-xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t window, xcb_window_t root)
+// The root's child the window lies in: its frame, or itself where it has
+// none. Asked further up only where the frame nests it deeper than one.
+xcb_window_t topLevelOf(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
+    const xcb_window_t root = sight.place.root;
+    if (sight.place.parent == root)
+        return id;
+    if (std::find(sight.stacking.begin(), sight.stacking.end(), sight.place.parent) != sight.stacking.end())
+        return sight.place.parent;
+    xcb_window_t window = sight.place.parent;
     for (int depth = 0; depth < 8; ++depth) { // frames nest a few windows deep at most
         const Place place = placeOf(c, window);
         if (place.parent == XCB_NONE)
@@ -321,10 +381,10 @@ bool fullScreen(xcb_connection_t *c, xcb_window_t window, const Atoms &atoms)
 }
 
 // The window manager names another program's fullscreen window as the active one.
-bool othersFullScreenActive(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+bool othersFullScreenActive(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
-    const std::optional<quint32> active = firstValue(property(c, root, atoms.activeWindow, XCB_ATOM_WINDOW));
-    return active && *active != id && *active != XCB_NONE && fullScreen(c, *active, atoms);
+    const std::optional<quint32> active = sight.active;
+    return active && *active != id && *active != XCB_NONE && fullScreen(c, *active, atomsOf(c));
 }
 
 // Another program's fullscreen window has the focus or is shown over this
@@ -333,18 +393,15 @@ bool othersFullScreenActive(xcb_connection_t *c, xcb_window_t root, xcb_window_t
 // _NET_CLIENT_LIST half a minute on), and not all publish the stacking. Only
 // windows on the screen count: never a fullscreen window minimised or on
 // another workspace, whose frame the window manager has unmapped, nor ours.
-bool underOthersFullScreen(xcb_connection_t *c, xcb_window_t root, xcb_window_t id, const Atoms &atoms)
+// `sight` taken with the stacking.
+bool underOthersFullScreen(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
-    if (othersFullScreenActive(c, root, id, atoms))
+    if (othersFullScreenActive(c, sight, id))
         return true;
 
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!tree)
-        return false;
-    const xcb_window_t *first = xcb_query_tree_children(tree); // bottom to top
-    const std::vector<xcb_window_t> order(first, first + xcb_query_tree_children_length(tree));
-    std::free(tree);
-    const auto ours = std::find(order.begin(), order.end(), topLevelOf(c, id, root));
+    const Atoms &atoms = atomsOf(c);
+    const std::vector<xcb_window_t> &order = sight.stacking;
+    const auto ours = std::find(order.begin(), order.end(), topLevelOf(c, sight, id));
     if (ours == order.end())
         return false;
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
@@ -356,9 +413,13 @@ bool underOthersFullScreen(xcb_connection_t *c, xcb_window_t root, xcb_window_t 
         // Not judged by override-redirect: pekwm sets it on its frames.
         const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        if (!shown || covered)
+        const xcb_window_t window = ours[1 + std::ptrdiff_t(i)];
+        // The window manager's check window holds no program's window;
+        // looking into it costs two round trips, and openbox keeps it mapped
+        // off screen over every other.
+        if (!shown || covered || window == sight.checkWindow)
             continue; // every reply is taken, or it would stay queued
-        const xcb_window_t client = clientIn(c, ours[1 + std::ptrdiff_t(i)], atoms);
+        const xcb_window_t client = clientIn(c, window, atoms);
         covered = client != XCB_NONE && client != id && fullScreen(c, client, atoms);
     }
     return covered;
@@ -391,15 +452,13 @@ void comeToCurrentDesktop(QWidget &window)
     if (!c)
         return;
     const auto id = xcb_window_t(window.winId());
-    const Place place = placeOf(c, id);
-    if (!managed(c, id, place))
+    const Sight sight = look(c, id);
+    if (!sight.managed)
         return;
     const Atoms &atoms = atomsOf(c);
-    // Asked before the workspace's reads are awaited: the same round trip.
-    const xcb_get_property_cookie_t stateAsked = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
-    toCurrentDesktop(c, place.root, id, atoms);
-    if (contains(takeProperty(c, stateAsked), atoms.shaded))
-        sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+    toCurrentDesktop(c, sight, id);
+    if (contains(sight.state, atoms.shaded))
+        sendToRoot(c, sight.place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
     xcb_flush(c);
 }
 
@@ -408,8 +467,7 @@ bool windowManagerRunning(const QWidget &window)
     xcb_connection_t *c = x11Connection();
     if (!c)
         return true;
-    const auto id = xcb_window_t(window.winId());
-    return managed(c, id, placeOf(c, id));
+    return look(c, xcb_window_t(window.winId())).managed;
 }
 
 bool needsFullScreen(const QWidget &window, bool settled)
@@ -418,25 +476,25 @@ bool needsFullScreen(const QWidget &window, bool settled)
     if (!c)
         return false;
     const auto id = xcb_window_t(window.winId());
-    const Place place = placeOf(c, id);
+    const Sight sight = look(c, id, settled);
     const Atoms &atoms = atomsOf(c);
-    if (!managed(c, id, place))
+    if (!sight.managed)
         return false;
-    const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
+    const std::vector<quint32> &supported = sight.supported;
     if (!contains(supported, atoms.fullScreen))
         return false;
     if (!contains(supported, atoms.maximizedVert) || !contains(supported, atoms.maximizedHorz))
         return true;
     if (!settled)
         return false;
-    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    const std::vector<quint32> &state = sight.state;
     if (contains(state, atoms.hidden) || contains(state, atoms.shaded))
         return false;
     // Maximised one way only is a tile the window manager made of the
     // request (i3 4.24 says MAXIMIZED_VERT for a column of a split): judged
     // by the frame as a full claim is.
     const bool saysMaximised = contains(state, atoms.maximizedVert) || contains(state, atoms.maximizedHorz);
-    return underOthersFullScreen(c, place.root, id, atoms) || (saysMaximised && !covers(window, monitorArea(window)));
+    return underOthersFullScreen(c, sight, id) || (saysMaximised && !covers(window, monitorArea(window)));
 }
 
 bool askForMonitorArea(QWidget &window)
@@ -446,11 +504,11 @@ bool askForMonitorArea(QWidget &window)
     if (!c || !screen)
         return false;
     const auto id = xcb_window_t(window.winId());
-    const Place place = placeOf(c, id);
+    const Sight sight = look(c, id);
     const Atoms &atoms = atomsOf(c);
-    if (!managed(c, id, place) || !contains(property(c, place.root, atoms.supported, XCB_ATOM_ATOM), atoms.moveResize))
+    if (!sight.managed || !contains(sight.supported, atoms.moveResize))
         return false;
-    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    const std::vector<quint32> &state = sight.state;
     if (!contains(state, atoms.maximizedVert) || !contains(state, atoms.maximizedHorz) ||
         contains(state, atoms.hidden) || contains(state, atoms.shaded))
         return false;
@@ -464,7 +522,7 @@ bool askForMonitorArea(QWidget &window)
     const qreal ratio = window.devicePixelRatio();
     const QPoint origin = screen->geometry().topLeft();
     const QPoint topLeft = origin + (area.topLeft() - origin) * ratio;
-    std::vector<quint32> frame = property(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL); // left, right, top, bottom
+    std::vector<quint32> frame = sight.frameExtents; // left, right, top, bottom
     frame.resize(4, 0);
     const int width = qRound(area.width() * ratio) - int(frame[0] + frame[1]);
     const int height = qRound(area.height() * ratio) - int(frame[2] + frame[3]);
@@ -473,7 +531,7 @@ bool askForMonitorArea(QWidget &window)
     // North-west gravity: the frame's corner goes to the point; x, y,
     // width and height all given; from a pager, as the other requests.
     constexpr quint32 northWest = 1, allFour = 0xF << 8;
-    sendToRoot(c, place.root, id, atoms.moveResize, northWest | allFour | sourcePager << 12, quint32(topLeft.x()),
+    sendToRoot(c, sight.place.root, id, atoms.moveResize, northWest | allFour | sourcePager << 12, quint32(topLeft.x()),
                quint32(topLeft.y()), quint32(width), quint32(height));
     xcb_flush(c);
     return true;
@@ -489,16 +547,23 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // Qt's own connection, so the messages follow the state requests Qt has
     // queued for this window instead of overtaking them.
     const auto id = xcb_window_t(window.winId());
-    const Place place = placeOf(c, id);
-    if (!managed(c, id, place)) {
+    // Not yet settled (the takeover's first tick, or Qt has just asked
+    // anew), the activation is asked for at once, not decided by the walk
+    // over the windows above ours (below): the walk's round trips delayed
+    // the first tone by 1.5 ms here, and an activation of the active window
+    // only raises it.
+    const bool activating = !active || !settled;
+    const Sight sight = look(c, id, active && settled);
+    if (!sight.managed) {
         coverScreen(window, active);
         return;
     }
     const Atoms &atoms = atomsOf(c);
-    const std::vector<quint32> state = property(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    const xcb_window_t root = sight.place.root;
+    const std::vector<quint32> &state = sight.state;
     // Rolled up to its title bar: active or not, the user sees no alarm.
     if (contains(state, atoms.shaded))
-        sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+        sendToRoot(c, root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
     // Qt takes its state requests for done; one the window manager let pass
     // (spectrwm, asked while the window came from another workspace) would
     // stay undone, Qt never asking again, and so would one it undid later
@@ -506,7 +571,7 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // Qt rewrites with the flags). Asked again while the window manager,
     // offering the state, does not show it; pekwm 0.1.18 never shows "above"
     // and takes the request again as the nothing it then is.
-    const std::vector<quint32> supported = property(c, place.root, atoms.supported, XCB_ATOM_ATOM);
+    const std::vector<quint32> &supported = sight.supported;
     // Enlightenment 0.25 notes a maximising, and the layer "above" puts a
     // window in, as done when they are asked, and takes every later "add"
     // for nothing, though now and then the maximising never comes and the
@@ -532,8 +597,8 @@ void bringToFront(QWidget &window, bool active, bool settled)
         if (!wanted || !offered || shown)
             return;
         if (offThenOn && settled && answered && !contains(state, first) && !contains(state, second))
-            sendToRoot(c, place.root, id, atoms.netWmState, stateRemove, first, second, sourcePager);
-        sendToRoot(c, place.root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
+            sendToRoot(c, root, id, atoms.netWmState, stateRemove, first, second, sourcePager);
+        sendToRoot(c, root, id, atoms.netWmState, stateAdd, first, second, sourcePager);
     };
     // While fullscreen, that alone: Enlightenment 0.25 shows a fullscreen
     // window as neither maximised nor above (it stacks fullscreen windows in a
@@ -547,8 +612,8 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // Active is not yet on top: Window Maker 0.95 stacks a window that turns
     // fullscreen under the fullscreen ones already there, and raises it only
     // when asked to activate it. Asked at every call while so covered.
-    if (!active || underOthersFullScreen(c, place.root, id, atoms))
-        askWindowManager(c, place.root, id, atoms);
+    if (activating || underOthersFullScreen(c, sight, id))
+        askWindowManager(c, sight, id);
     // Enlightenment 0.25 refuses the activation of a window that is not
     // fullscreen while another program's fullscreen window has the focus,
     // yet takes the focus set on the window itself, and then ends that
@@ -558,7 +623,7 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // at all, and one it activates loses the focus again to the other as it
     // shrinks under the pointer. Only on a window the server shows: setting
     // the focus on any other is an error.
-    if (!active && othersFullScreenActive(c, place.root, id, atoms) && viewable(c, id))
+    if (!active && othersFullScreenActive(c, sight, id) && viewable(c, id))
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, xcb_timestamp_t(windowSystemTime()));
     xcb_flush(c);
 }

@@ -7,11 +7,12 @@ class QWidget;
 // whatever other program had it, in the maximised or fullscreen state Qt
 // holds for it. For an alarm the user set themselves; not
 // for anything that merely wants attention. Meant to be called again and
-// again: a window manager is asked for the focus only while `active` is
-// false, and to unshade whenever the window is shaded; with none running,
-// the window covers the screen and is raised every time. `settled`: an
-// earlier call asked the same a moment ago and Qt has asked nothing anew
-// since, so a state still missing was lost, not merely not done yet.
+// again: a window manager is asked for the focus while `active` is false or
+// the call is not `settled`, and to unshade whenever the window is shaded;
+// with none running, the window covers the screen and is raised every time.
+// `settled`: an earlier call asked the same a moment ago and Qt has asked
+// nothing anew since, so a state still missing was lost, not merely not done
+// yet.
 void bringToFront(QWidget &window, bool active, bool settled);
 
 // Moves the window to the workspace the user is looking at, where there are

@@ -22,7 +22,9 @@ enum : quint32 {
 void askForTitleAndBorder(QWidget &window)
 {
     xcb_connection_t *c = x11Connection();
-    const quint32 hints = x11Atom("_MOTIF_WM_HINTS");
+    // Asked once: the server's answer stands for the connection's life, and
+    // asking costs a round trip on the takeover's first tick.
+    static const quint32 hints = x11Atom("_MOTIF_WM_HINTS");
     if (!c || !hints || !window.windowHandle())
         return;
     const quint32 value[5] = {functionsGiven | decorationsGiven, resize | move | minimise | maximise | close,
