@@ -140,107 +140,6 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return xcb_setup_roots_length(setup) == 1 ? xcb_setup_roots_iterator(setup).data->root : placeOf(c, window).root;
 }
 
-// What the server and the window manager say of the window and its screen,
-// asked all at once and awaited together: one round trip. Asked one by one,
-// the takeover's first tick waited on the server a dozen times before its
-// first tone, about 0.15 ms each here and up to 1 ms while the window
-// manager answers the maximising. Every reply is taken, or it would stay
-// queued on Qt's connection.
-struct Sight {
-    Place place;
-    bool managed = false;
-    std::vector<quint32> supported, state, frameExtents;
-    std::optional<quint32> currentDesktop, desktop, active, checkWindow;
-    // The root's children, bottom to top; read only when asked for.
-    std::vector<xcb_window_t> stacking;
-};
-
-Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking = false)
-{
-    const Atoms &atoms = atomsOf(c);
-    const xcb_window_t root = rootOf(c, id);
-    const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
-    const xcb_get_property_cookie_t check = askProperty(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW);
-    const xcb_get_property_cookie_t wmState = askProperty(c, id, atoms.wmState, atoms.wmState);
-    const xcb_get_property_cookie_t supported = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
-    const xcb_get_property_cookie_t state = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
-    const xcb_get_property_cookie_t extents = askProperty(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL);
-    const xcb_get_property_cookie_t current = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
-    const xcb_get_property_cookie_t desktop = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
-    const xcb_get_property_cookie_t active = askProperty(c, root, atoms.activeWindow, XCB_ATOM_WINDOW);
-    const std::optional<xcb_query_tree_cookie_t> children =
-        stacking ? std::optional(xcb_query_tree(c, root)) : std::nullopt;
-
-    Sight sight;
-    if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, tree, nullptr)) {
-        sight.place = {reply->root, reply->parent};
-        std::free(reply);
-    }
-    sight.checkWindow = firstValue(takeProperty(c, check));
-    const bool hasWmState = !takeProperty(c, wmState).empty();
-    // A window manager that speaks EWMH names its check window on the root;
-    // one that does not still frames the windows it manages or gives them
-    // WM_STATE, which nothing else does. Not probed by selecting the root's
-    // substructure redirect: where that succeeded this program would be the
-    // window manager for a moment, and the windows other programs map then
-    // would never show. A window gone meanwhile is nobody's.
-    sight.managed = sight.place.parent != XCB_NONE &&
-                    (sight.place.parent != sight.place.root || sight.checkWindow || hasWmState);
-    sight.supported = takeProperty(c, supported);
-    sight.state = takeProperty(c, state);
-    sight.frameExtents = takeProperty(c, extents);
-    sight.currentDesktop = firstValue(takeProperty(c, current));
-    sight.desktop = firstValue(takeProperty(c, desktop));
-    sight.active = firstValue(takeProperty(c, active));
-    if (children) {
-        if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, *children, nullptr)) {
-            const xcb_window_t *first = xcb_query_tree_children(reply);
-            sight.stacking.assign(first, first + xcb_query_tree_children_length(reply));
-            std::free(reply);
-        }
-    }
-    return sight;
-}
-
-// No window manager protocol to speak to: Qt's platform is asked for it.
-void raiseThroughQt(QWidget &window, bool active)
-{
-    if (active)
-        return;
-    window.raise();
-    window.activateWindow();
-}
-
-// Nobody maximises, stacks or focuses windows: the window does it itself,
-// and again at every call, over whatever was raised since. Never where a
-// window manager runs: it would undo the geometry, or worse, leave the
-// window believing in a size it does not have.
-void coverScreen(QWidget &window, bool active)
-{
-    if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
-        window.setGeometry(screen->geometry());
-    window.raise();
-    if (!active)
-        window.activateWindow();
-}
-
-void toCurrentDesktop(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
-{
-    const std::optional<quint32> current = sight.currentDesktop, ours = sight.desktop;
-    if (current && ours != current && ours != allDesktops)
-        sendToRoot(c, sight.place.root, id, atomsOf(c).wmDesktop, *current, sourcePager);
-}
-
-// Brings the window to the user's workspace, then asks for it to be active.
-void askWindowManager(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
-{
-    toCurrentDesktop(c, sight, id);
-
-    // A timestamp the window manager can compare with its last user event:
-    // 0 ("now") is refused or logged as a bug by some.
-    sendToRoot(c, sight.place.root, id, atomsOf(c).activeWindow, sourcePager, quint32(windowSystemTime()), XCB_NONE);
-}
-
 // The SYNC extension's system counter that runs with the server's
 // timestamps; XCB_NONE where the server has none. The list is read as the
 // protocol lays it out (counter, 8-byte resolution, name length, name, padded
@@ -274,6 +173,134 @@ xcb_sync_counter_t serverTimeCounter(xcb_connection_t *c)
     }
     std::free(reply);
     return found;
+}
+
+// The window system's clock, asked of the server on Qt's connection (a
+// round trip, 85 µs here on Xvfb, with no event to wait for, which Qt's
+// event loop would take first): the same milliseconds a PropertyNotify
+// carries at that moment. Nothing asked where the server has no such clock.
+std::optional<xcb_sync_query_counter_cookie_t> askTime(xcb_connection_t *c)
+{
+    static const xcb_sync_counter_t counter = serverTimeCounter(c);
+    return counter == XCB_NONE ? std::nullopt : std::optional(xcb_sync_query_counter(c, counter));
+}
+
+unsigned long takeTime(xcb_connection_t *c, const std::optional<xcb_sync_query_counter_cookie_t> &asked)
+{
+    if (!asked)
+        return 0;
+    xcb_sync_query_counter_reply_t *reply = xcb_sync_query_counter_reply(c, *asked, nullptr);
+    // The server's timestamps are the counter's low 32 bits.
+    const unsigned long time = reply ? reply->counter_value.lo : 0;
+    std::free(reply);
+    return time;
+}
+
+// What the server and the window manager say of the window and its screen,
+// asked all at once and awaited together: one round trip. Asked one by one,
+// the takeover's first tick waited on the server a dozen times before its
+// first tone, about 0.15 ms each here and up to 1 ms while the window
+// manager answers the maximising. Every reply is taken, or it would stay
+// queued on Qt's connection.
+struct Sight {
+    Place place;
+    bool managed = false;
+    std::vector<quint32> supported, state, frameExtents;
+    std::optional<quint32> currentDesktop, desktop, active, checkWindow;
+    // The root's children, bottom to top; read only when asked for.
+    std::vector<xcb_window_t> stacking;
+    // The window system's clock (see windowSystemTime); read only when asked for.
+    unsigned long time = 0;
+};
+
+Sight look(xcb_connection_t *c, xcb_window_t id, bool stacking = false, bool time = false)
+{
+    const Atoms &atoms = atomsOf(c);
+    const xcb_window_t root = rootOf(c, id);
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
+    const xcb_get_property_cookie_t check = askProperty(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t wmState = askProperty(c, id, atoms.wmState, atoms.wmState);
+    const xcb_get_property_cookie_t supported = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
+    const xcb_get_property_cookie_t state = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
+    const xcb_get_property_cookie_t extents = askProperty(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t current = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t desktop = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
+    const xcb_get_property_cookie_t active = askProperty(c, root, atoms.activeWindow, XCB_ATOM_WINDOW);
+    const std::optional<xcb_query_tree_cookie_t> children =
+        stacking ? std::optional(xcb_query_tree(c, root)) : std::nullopt;
+    const std::optional<xcb_sync_query_counter_cookie_t> clock = time ? askTime(c) : std::nullopt;
+
+    Sight sight;
+    if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, tree, nullptr)) {
+        sight.place = {reply->root, reply->parent};
+        std::free(reply);
+    }
+    sight.checkWindow = firstValue(takeProperty(c, check));
+    const bool hasWmState = !takeProperty(c, wmState).empty();
+    // A window manager that speaks EWMH names its check window on the root;
+    // one that does not still frames the windows it manages or gives them
+    // WM_STATE, which nothing else does. Not probed by selecting the root's
+    // substructure redirect: where that succeeded this program would be the
+    // window manager for a moment, and the windows other programs map then
+    // would never show. A window gone meanwhile is nobody's.
+    sight.managed = sight.place.parent != XCB_NONE &&
+                    (sight.place.parent != sight.place.root || sight.checkWindow || hasWmState);
+    sight.supported = takeProperty(c, supported);
+    sight.state = takeProperty(c, state);
+    sight.frameExtents = takeProperty(c, extents);
+    sight.currentDesktop = firstValue(takeProperty(c, current));
+    sight.desktop = firstValue(takeProperty(c, desktop));
+    sight.active = firstValue(takeProperty(c, active));
+    if (children) {
+        if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, *children, nullptr)) {
+            const xcb_window_t *first = xcb_query_tree_children(reply);
+            sight.stacking.assign(first, first + xcb_query_tree_children_length(reply));
+            std::free(reply);
+        }
+    }
+    sight.time = takeTime(c, clock);
+    return sight;
+}
+
+// No window manager protocol to speak to: Qt's platform is asked for it.
+void raiseThroughQt(QWidget &window, bool active)
+{
+    if (active)
+        return;
+    window.raise();
+    window.activateWindow();
+}
+
+// Nobody maximises, stacks or focuses windows: the window does it itself,
+// and again at every call, over whatever was raised since. Never where a
+// window manager runs: it would undo the geometry, or worse, leave the
+// window believing in a size it does not have.
+void coverScreen(QWidget &window, bool active)
+{
+    if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
+        window.setGeometry(screen->geometry());
+    window.raise();
+    if (!active)
+        window.activateWindow();
+}
+
+void toCurrentDesktop(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
+{
+    const std::optional<quint32> current = sight.currentDesktop, ours = sight.desktop;
+    if (current && ours != current && ours != allDesktops)
+        sendToRoot(c, sight.place.root, id, atomsOf(c).wmDesktop, *current, sourcePager);
+}
+
+// Brings the window to the user's workspace, then asks for it to be active,
+// at the time `sight` read if it read one.
+void askWindowManager(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
+{
+    toCurrentDesktop(c, sight, id);
+
+    // A timestamp the window manager can compare with its last user event:
+    // 0 ("now") is refused or logged as a bug by some.
+    sendToRoot(c, sight.place.root, id, atomsOf(c).activeWindow, sourcePager,
+               quint32(sight.time ? sight.time : windowSystemTime()), XCB_NONE);
 }
 
 bool viewable(xcb_connection_t *c, xcb_window_t window)
@@ -430,20 +457,7 @@ bool underOthersFullScreen(xcb_connection_t *c, const Sight &sight, xcb_window_t
 unsigned long windowSystemTime()
 {
     xcb_connection_t *c = x11Connection();
-    if (!c)
-        return 0;
-    // One round trip on Qt's connection (85 µs here on Xvfb), and no event to
-    // wait for, which Qt's event loop would take first. It reads the same
-    // milliseconds a PropertyNotify carries at that moment.
-    static const xcb_sync_counter_t counter = serverTimeCounter(c);
-    if (counter == XCB_NONE)
-        return 0;
-    xcb_sync_query_counter_reply_t *reply =
-        xcb_sync_query_counter_reply(c, xcb_sync_query_counter(c, counter), nullptr);
-    // The server's timestamps are the counter's low 32 bits.
-    const unsigned long time = reply ? reply->counter_value.lo : 0;
-    std::free(reply);
-    return time;
+    return c ? takeTime(c, askTime(c)) : 0;
 }
 
 void comeToCurrentDesktop(QWidget &window)
@@ -551,9 +565,11 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // anew), the activation is asked for at once, not decided by the walk
     // over the windows above ours (below): the walk's round trips delayed
     // the first tone by 1.5 ms here, and an activation of the active window
-    // only raises it.
+    // only raises it. The clock for it read with the rest then: a round trip
+    // of its own, after the state requests, waits while the window manager
+    // answers them (up to 0.9 ms seen).
     const bool activating = !active || !settled;
-    const Sight sight = look(c, id, active && settled);
+    const Sight sight = look(c, id, active && settled, activating);
     if (!sight.managed) {
         coverScreen(window, active);
         return;
