@@ -188,17 +188,25 @@ void report(const char *prefix, const std::vector<Alarm> &alarms, const std::vec
 {
     std::vector<double> tone, audio;
     int missing = 0;
-    for (const Alarm &a : alarms) {
+    // Each alarm in the log as well: with 30 alarms the p99 is the worst
+    // one, and whether that is the first (the process's first takeover) or
+    // any other tells what to look at.
+    for (std::size_t i = 0; i < alarms.size(); ++i) {
+        const Alarm &a = alarms[i];
         if (!a.tone || !a.applied) {
             ++missing;
+            std::fprintf(stderr, "%s alarm %zu: missed\n", prefix, i + 1);
             continue;
         }
         tone.push_back(double(a.tone - a.due * 1000) / 1000.0);
         const auto it = std::lower_bound(bursts.begin(), bursts.end(), a.due * 1000);
-        if (it != bursts.end() && *it < a.due * 1000 + 1000000)
+        const bool heard = it != bursts.end() && *it < a.due * 1000 + 1000000;
+        if (heard)
             audio.push_back(double(*it - a.due * 1000) / 1000.0);
         else
             ++missing;
+        std::fprintf(stderr, "%s alarm %zu: takeover %.2f ms, first tone bytes %s\n", prefix, i + 1, tone.back(),
+                     heard ? QByteArray::number(audio.back(), 'f', 2).append(" ms").constData() : "none");
     }
     char key[64];
     std::snprintf(key, sizeof key, "%s_takeover", prefix);
