@@ -291,16 +291,20 @@ void toCurrentDesktop(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
         sendToRoot(c, sight.place.root, id, atomsOf(c).wmDesktop, *current, sourcePager);
 }
 
-// Brings the window to the user's workspace, then asks for it to be active,
-// at the time `sight` read if it read one.
+// The window system's clock as `sight` read it, or asked now where it was not.
+unsigned long timeOf(const Sight &sight)
+{
+    return sight.time ? sight.time : windowSystemTime();
+}
+
+// Brings the window to the user's workspace, then asks for it to be active.
 void askWindowManager(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
 {
     toCurrentDesktop(c, sight, id);
 
     // A timestamp the window manager can compare with its last user event:
     // 0 ("now") is refused or logged as a bug by some.
-    sendToRoot(c, sight.place.root, id, atomsOf(c).activeWindow, sourcePager,
-               quint32(sight.time ? sight.time : windowSystemTime()), XCB_NONE);
+    sendToRoot(c, sight.place.root, id, atomsOf(c).activeWindow, sourcePager, quint32(timeOf(sight)), XCB_NONE);
 }
 
 bool viewable(xcb_connection_t *c, xcb_window_t window)
@@ -640,6 +644,6 @@ void bringToFront(QWidget &window, bool active, bool settled)
     // shrinks under the pointer. Only on a window the server shows: setting
     // the focus on any other is an error.
     if (!active && othersFullScreenActive(c, sight, id) && viewable(c, id))
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, xcb_timestamp_t(windowSystemTime()));
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, xcb_timestamp_t(timeOf(sight)));
     xcb_flush(c);
 }
