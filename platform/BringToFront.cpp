@@ -291,6 +291,14 @@ void toCurrentDesktop(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
         sendToRoot(c, sight.place.root, id, atomsOf(c).wmDesktop, *current, sourcePager);
 }
 
+// Rolled up to its title bar: active or not, the user sees no alarm.
+void unroll(xcb_connection_t *c, const Sight &sight, xcb_window_t id)
+{
+    const Atoms &atoms = atomsOf(c);
+    if (contains(sight.state, atoms.shaded))
+        sendToRoot(c, sight.place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+}
+
 // The window system's clock as `sight` read it, or asked now where it was not.
 unsigned long timeOf(const Sight &sight)
 {
@@ -473,10 +481,8 @@ void comeToCurrentDesktop(QWidget &window)
     const Sight sight = look(c, id);
     if (!sight.managed)
         return;
-    const Atoms &atoms = atomsOf(c);
     toCurrentDesktop(c, sight, id);
-    if (contains(sight.state, atoms.shaded))
-        sendToRoot(c, sight.place.root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+    unroll(c, sight, id);
     xcb_flush(c);
 }
 
@@ -581,9 +587,7 @@ void bringToFront(QWidget &window, bool active, bool settled)
     const Atoms &atoms = atomsOf(c);
     const xcb_window_t root = sight.place.root;
     const std::vector<quint32> &state = sight.state;
-    // Rolled up to its title bar: active or not, the user sees no alarm.
-    if (contains(state, atoms.shaded))
-        sendToRoot(c, root, id, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
+    unroll(c, sight, id);
     // Qt takes its state requests for done; one the window manager let pass
     // (spectrwm, asked while the window came from another workspace) would
     // stay undone, Qt never asking again, and so would one it undid later
