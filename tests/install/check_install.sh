@@ -89,6 +89,9 @@ if [ -f "$desktop" ]; then
   [ -z "$out" ] || fail "desktop-file-validate complains: $out"
   # The launcher must start the installed program and name the installed icon.
   grep -qx 'Exec=ponto' "$desktop" || fail "launcher does not run 'ponto'"
+  # An autostart copy left behind after the package is removed is then
+  # skipped by the desktop rather than failing to start.
+  grep -qx 'TryExec=ponto' "$desktop" || fail "launcher has no TryExec=ponto"
   grep -qx 'Icon=ponto' "$desktop" || fail "launcher's Icon= does not name the installed icon 'ponto'"
   grep -qx 'StartupWMClass=ponto' "$desktop" || fail "launcher's StartupWMClass= is not the window class 'ponto'"
 fi
