@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +28,23 @@ std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
     return std::nullopt;
 }
 
+// Qt ends a start with no display it can open in an abort (qFatal, status
+// 134) with a message in English. Installed only while the application object
+// is built, where a fatal message can only be that failure: it must never
+// meet a fatal message of the running program, which keeps Qt's own ending.
+QtMessageHandler qtMessages = nullptr;
+void needGraphicalSession(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, message);
+        return;
+    }
+    std::fputs("ponto: nenhuma tela disponível: o Ponto Eletrônico precisa de uma sessão gráfica "
+               "(X11 ou Wayland).\n",
+               stderr);
+    _exit(1);
+}
+
 } // namespace
 
 int main(int, char *argv[])
@@ -36,7 +54,9 @@ int main(int, char *argv[])
     // environment still counts.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    qtMessages = qInstallMessageHandler(needGraphicalSession);
     Application application(qtArgc, qtArgv);
+    qInstallMessageHandler(qtMessages);
     InstanceGuard guard(userRuntimeFolder());
     if (const std::optional<int> status = handOverToRunningCopy(guard))
         return *status;
