@@ -7,10 +7,12 @@
 # backend_x11.sh.
 #
 # The compositors number their XWayland displays from :0 up and put the
-# sockets in /tmp/.X11-unix (and the abstract namespace), so wl_enter re-runs
-# the script in namespaces of its own: user, mount (a private /tmp/.X11-unix),
-# network (private abstract sockets) and pid (whatever the compositor started
-# ends with the script). That needs no root: an ordinary user gets the same.
+# sockets in /tmp/.X11-unix (and the abstract namespace) and their lock files
+# in /tmp, so wl_enter re-runs the script in namespaces of its own: user,
+# mount (a private /tmp, which goes with the script: nothing of it is left
+# in the machine's), network (private abstract sockets) and pid (whatever the
+# compositor started ends with the script). That needs no root: an ordinary
+# user gets the same.
 
 # wl_enter <uid> <the script's arguments...>: from here on the script runs
 # inside the namespaces, as that user id (0 unless the compositor will not
@@ -33,13 +35,33 @@ wl_enter() {
     # exec skips the exit trap.
     rm -rf "$WORK"
     trap - EXIT
-    # Caps are kept only for the mount; the tests run without them.
+    # What of the machine's /tmp the run inside writes to, bound into its
+    # private one: the folder TMPDIR names under /tmp, or with TMPDIR at /tmp
+    # the folder of the artifacts, which the run then cannot remove (a mount
+    # point): it is removed here after the run, when it is left empty.
+    local tmp keep="" removable=""
+    tmp=$(readlink -f "${TMPDIR:-/tmp}")
+    case $tmp in
+    /tmp) keep=ponto-e2e-$E2E_OWNER removable=1 ;;
+    /tmp/*) keep=${tmp#/tmp/} ;;
+    esac
+    # Caps are kept only for the mounts; the tests run without them. The
+    # machine's /tmp stays reachable under the private one through fd 3.
     exec unshare --user --map-user="$uid" --map-group="$uid" --keep-caps \
         --mount --net --pid --fork --mount-proc --kill-child=KILL \
-        env E2E_WL_INSIDE=1 bash -c '
-            mkdir -p /tmp/.X11-unix 2>/dev/null
-            mount -t tmpfs -o mode=1777 wl-x11 /tmp/.X11-unix || exit 2
-            exec setpriv --inh-caps=-all --ambient-caps=-all bash "$@"' wl-setup "$(readlink -f "$0")" "$@"
+        env E2E_WL_INSIDE=1 WL_TMP_KEEP="$keep" WL_TMP_REMOVABLE="$removable" bash -c '
+            exec 3</tmp && mount -t tmpfs -o mode=1777 wl-tmp /tmp || exit 2
+            mkdir -m 1777 /tmp/.X11-unix || exit 2
+            if [ -n "$WL_TMP_KEEP" ]; then
+                mkdir -p "/tmp/$WL_TMP_KEEP" &&
+                    mount --no-canonicalize --bind "/proc/self/fd/3/$WL_TMP_KEEP" "/tmp/$WL_TMP_KEEP" || exit 2
+            fi
+            setpriv --inh-caps=-all --ambient-caps=-all bash "$@" 3<&-
+            status=$?
+            if [ -n "$WL_TMP_REMOVABLE" ]; then
+                umount "/tmp/$WL_TMP_KEEP" && rmdir "/proc/self/fd/3/$WL_TMP_KEEP" 2>/dev/null
+            fi
+            exit $status' wl-setup "$(readlink -f "$0")" "$@"
 }
 
 # The compositor's Wayland socket, in XDG_RUNTIME_DIR; empty for a
