@@ -15,10 +15,11 @@
 # As root it installs; otherwise through sudo; where there is no sudo, or
 # sudo does not let this user in, it prints the command to run as root and
 # exits with status 1.
-# What it installed it adds to setup-installed.txt beside scripts/, for the
-# README's way back. The window managers' packages make the one of highest
-# priority the x-window-manager and x-session-manager alternatives: whatever
-# they were before is set back.
+# Every package that came in with an install, named here or pulled in, it
+# adds to setup-installed.txt beside scripts/, for scripts/undo-setup.sh.
+# The window managers' packages make the one of highest priority the
+# x-window-manager and x-session-manager alternatives: whatever they were
+# before is set back.
 set -euo pipefail
 
 # What differs between the releases: Debian 12's fonts-liberation has the
@@ -82,12 +83,15 @@ else
   else
     why="there is no sudo to install them"
   fi
+  # As root, this very script installs them and notes them for the undo.
   {
     echo "setup.sh: ${#missing[@]} Debian package(s) for '$purpose' are missing, and $why."
     echo "Run this as root, then this command again:"
     echo
-    echo "  apt-get update && ${install[*]}"
+    printf '  bash %q %q\n' "$(cd "$(dirname "$0")" && pwd)/setup.sh" "$purpose"
     echo
+    echo "It runs 'apt-get update && ${install[*]}'"
+    echo "and notes what came in for scripts/undo-setup.sh."
   } >&2
   exit 1
 fi
@@ -96,9 +100,18 @@ alternatives=(x-window-manager x-session-manager)
 chosen() { update-alternatives --query "$1" 2>/dev/null | sed -n 's/^Value: //p' || true; }
 declare -A before
 for a in "${alternatives[@]}"; do before[$a]=$(chosen "$a"); done
+# Installed packages by name, as apt-mark names them (no native architecture).
+installed() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' |
+    awk -v native=":$(dpkg --print-architecture)" '$1 == "ii" { sub(native "$", "", $2); print $2 }' | LC_ALL=C sort
+}
+before_install=$(installed)
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"
-printf '%s\n' "${missing[@]}" >>"$(dirname "$0")/../setup-installed.txt"
+status=0
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}" || status=$?
+# Also what a failed install left installed.
+LC_ALL=C comm -13 <(echo "$before_install") <(installed) >>"$(dirname "$0")/../setup-installed.txt"
+[ "$status" -eq 0 ] || exit "$status"
 for a in "${alternatives[@]}"; do
   if [ -n "${before[$a]}" ] && [ "$(chosen "$a")" != "${before[$a]}" ]; then
     "${as_root[@]}" update-alternatives --set "$a" "${before[$a]}"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# scripts/setup.sh against fake id, sudo, apt-get, dpkg-query and
+# scripts/setup.sh against fake id, sudo, apt-get, dpkg, dpkg-query and
 # update-alternatives on a PATH of its own: as root and through a sudo that
-# lets the user in it installs the missing packages and records them; with no
-# sudo, or one that does not let the user in, it installs nothing and prints
-# the apt-get line to run as root; and the window-manager alternatives the
-# machine had before are set back after the install.
+# lets the user in it installs the missing packages and records them with
+# what they pulled in; with no sudo, or one that does not let the user in, it
+# installs nothing and prints the command to run as root; and the
+# window-manager alternatives the machine had before are set back after the
+# install.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,9 +27,17 @@ cat >"$fakes/id" <<'EOF'
 EOF
 cat >"$fakes/dpkg-query" <<'EOF'
 #!/bin/sh
-# dpkg-query -W -f='${Status}' PACKAGE
+# dpkg-query -W -f='${Status}' PACKAGE, or every package's status and name
+# (libc6 with its architecture, as dpkg names a Multi-Arch: same package).
+case $2 in
+  *Status-Abbrev*) sed 's/^/ii  /; s/^ii  libc6$/ii  libc6:amd64/' "$STATE/installed"; exit 0 ;;
+esac
 for p; do :; done
 grep -qx -- "$p" "$STATE/installed" && printf 'install ok installed'
+EOF
+cat >"$fakes/dpkg" <<'EOF'
+#!/bin/sh
+[ "$1" = --print-architecture ] && echo amd64
 EOF
 cat >"$fakes/sudo" <<'EOF'
 #!/bin/sh
@@ -50,6 +59,9 @@ echo "apt-get uid=$(cat "$STATE/uid") $*" >>"$STATE/calls"
 [ "$(cat "$STATE/uid")" = 0 ] || exit 100
 if [ "$1" = install ]; then
   for p; do case $p in -*|install) ;; *) echo "$p" >>"$STATE/installed" ;; esac; done
+  # What they pull in: openbox a library, the fonts the C library.
+  grep -qx openbox "$STATE/installed" && echo libobt2v5 >>"$STATE/installed"
+  grep -qx fonts-liberation "$STATE/installed" && echo libc6 >>"$STATE/installed"
   # What openbox's maintainer scripts do: it becomes the window manager.
   grep -qx openbox "$STATE/installed" && echo /usr/bin/openbox >"$STATE/alt-x-window-manager"
 fi
@@ -67,7 +79,7 @@ chmod +x "$fakes"/*
 # Only the tools setup.sh needs, so the machine's own sudo and apt-get stay out.
 tools=$scratch/tools
 mkdir -p "$tools"
-for t in bash env grep sed dirname cat; do ln -s "$(command -v "$t")" "$tools/$t"; done
+for t in bash env grep sed dirname cat awk sort comm; do ln -s "$(command -v "$t")" "$tools/$t"; done
 
 # A copy of the script, so its record lands in the scratch folder.
 mkdir -p "$scratch/checkout/scripts"
@@ -103,6 +115,8 @@ for how in "0 absent" "1000 yes"; do
     fail "uid $uid, sudo $sudo: no apt-get install as root: $(cat "$STATE/calls")"
   grep -qx openbox "$record" 2>/dev/null && grep -qx lintian "$record" 2>/dev/null ||
     fail "uid $uid, sudo $sudo: the installed packages are not recorded: $(cat "$record" 2>/dev/null)"
+  grep -qx libobt2v5 "$record" 2>/dev/null && grep -qx libc6 "$record" 2>/dev/null ||
+    fail "uid $uid, sudo $sudo: what they pulled in is not recorded, by apt-mark's names: $(cat "$record" 2>/dev/null)"
   ! grep -qx cmake "$record" || fail "uid $uid, sudo $sudo: records cmake, which was there before"
   [ "$(cat "$STATE/alt-x-window-manager")" = /usr/bin/xfwm4 ] ||
     fail "uid $uid, sudo $sudo: x-window-manager is left at $(cat "$STATE/alt-x-window-manager"), not set back to xfwm4"
@@ -121,8 +135,8 @@ for sudo in absent no; do
   [ "$status" -eq 1 ] || fail "sudo $sudo: status $status, not 1: $out"
   grep -q 'install' "$STATE/calls" && fail "sudo $sudo: installs anyway: $(cat "$STATE/calls")"
   case $out in
-    *"Run this as root"*"apt-get update && apt-get install -y --no-install-recommends "*) ;;
-    *) fail "sudo $sudo: no apt-get line to run as root: $out" ;;
+    *"Run this as root"*"  bash $scratch/checkout/scripts/setup.sh run"*"apt-get update && apt-get install -y --no-install-recommends "*) ;;
+    *) fail "sudo $sudo: no setup.sh line to run as root, or not what it runs: $out" ;;
   esac
   [ ! -e "$record" ] || fail "sudo $sudo: records packages it did not install"
 done
