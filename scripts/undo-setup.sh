@@ -68,11 +68,13 @@ mark auto "$brought"
 "${as_root[@]}" apt-get autoremove --purge \
   -o APT::AutoRemove::RecommendsImportant=0 -o APT::AutoRemove::SuggestsImportant=0 "$@"
 
-# What is left of the list stays because something else depends on it.
+# What is left of the list stays because something else depends on it, or
+# because apt keeps it once installed (the init system, systemd-sysv, and
+# what it needs): it is noted for another undo.
 left=$(LC_ALL=C comm -12 <(echo "$brought") <(installed))
 if [ -n "$left" ]; then
   echo "$left" >"$record"
-  echo "undo-setup.sh: $(wc -l <<<"$left") package(s) stay, as other packages depend on them: $(echo $left)"
+  echo "undo-setup.sh: $(wc -l <<<"$left") package(s) stay, needed by other packages or kept by apt: $(echo $left)"
 else
   rm -f -- "$record"
 fi

@@ -202,7 +202,7 @@ undo "$fakes" -y
 grep -qx libqt6core6 "$STATE/installed" || fail "with app: libqt6core6, which app needs, is removed"
 ! grep -qx cmake "$STATE/installed" || fail "with app: cmake is left"
 [ "$(cat "$record" 2>/dev/null)" = libqt6core6 ] || fail "with app: the record is not the package that stays: $(cat "$record" 2>/dev/null)"
-case $out in *"1 package(s) stay"*libqt6core6*) ;; *) fail "with app: does not say what stays: $out" ;; esac
+case $out in *"1 package(s) stay, needed by other packages or kept by apt: libqt6core6"*) ;; *) fail "with app: does not say what stays: $out" ;; esac
 
 # Refused at the question: nothing removed, every mark as it was.
 fresh_machine
