@@ -5,14 +5,15 @@
 # and pid namespaces of its own (its own /dev, /proc, /dev/shm, /run and /tmp;
 # nothing of the host's bind-mounted), clones this checkout's committed HEAD
 # into ~/ponto-eletronico, runs `bash scripts/run.sh` (built and started: the
-# program still runs 5 s after it was exec'd, offscreen) and `bash
-# scripts/test.sh` (every test passes), and prints a table with times and
-# package counts.
+# program still runs 5 s after it was exec'd, offscreen), `bash
+# scripts/test.sh` (every test passes) and `bash scripts/undo-setup.sh -y`
+# (what stays is listed), and prints a table with times and package counts.
 #   bash scripts/fresh-root.sh RELEASE [root|user|nosudo|both|all]   (as root)
 # root    as root, from /root/ponto-eletronico;
 # user    as a plain user with sudo (no password asked);
 # nosudo  as a plain user on a root without sudo: each command must stop with
-#         the apt-get line, which is then run as root, and the command again;
+#         the set-up's line to run as root, which is then run as root, and
+#         the command again; the undo is run as root too;
 # both    root, then user (the default); all: root, user, then nosudo.
 # The roots go to $FRESH_ROOT_DIR (/var/tmp/ponto-fresh unless told), one per
 # account; a root whose run failed is kept with its logs under
@@ -111,22 +112,41 @@ step_test() {
   [ "$status" -eq 0 ]
 }
 
-# Without sudo a command must stop before building with the apt-get line; the
-# line is then run as root, as the message says, and the command again.
+# Without sudo a command must stop before building with the set-up's line to
+# run as root; the line is then run as root, as the message says, and the
+# command again.
 step_nosudo() {
   local cmd=$1 log=/var/log/fresh-root/nosudo-$1-refused.log line start end status=0 n0 n1
   say "nosudo: bash scripts/$cmd, refused without sudo"
   n0=$(packages); start=$(date +%s)
   as_account user "cd ponto-eletronico && bash scripts/$cmd" >"$log" 2>&1 || status=$?
-  line=$(sed -n 's/^  \(apt-get update && apt-get install .*\)$/\1/p' "$log")
+  line=$(sed -n 's/^  \(bash .*\/scripts\/setup\.sh [a-z]*\)$/\1/p' "$log")
   if [ "$status" -ne 1 ] || [ -z "$line" ]; then
-    row nosudo "$cmd" "✘ status $status, apt-get line: ${line:-none}" - "$n0" - "$log"
+    row nosudo "$cmd" "✘ status $status, line to run as root: ${line:-none}" - "$n0" - "$log"
     return 1
   fi
-  as_account root "DEBIAN_FRONTEND=noninteractive $line" >>"$log" 2>&1
+  as_account root "$line" >>"$log" 2>&1
   end=$(date +%s); n1=$(packages)
-  row nosudo "$cmd" "refused, status 1, apt-get line run as root" "$((end - start)) s" \
+  row nosudo "$cmd" "refused, status 1, its line run as root" "$((end - start)) s" \
     "$n0 → $n1" "$(apt_figures "$log")" "$log"
+}
+
+# The README's undo: back to the packages of the fresh root, but for what it
+# says stays. Without sudo, as root.
+step_undo() {
+  local who=$1 log=/var/log/fresh-root/$1-undo.log start end n0 n1 status=0 stays
+  say "$who: bash scripts/undo-setup.sh -y"
+  n0=$(packages); start=$(date +%s)
+  if [ "$who" = nosudo ]; then
+    as_account root "bash /home/$user/ponto-eletronico/scripts/undo-setup.sh -y"
+  else
+    as_account "$who" "cd ponto-eletronico && bash scripts/undo-setup.sh -y"
+  fi >"$log" 2>&1 || status=$?
+  end=$(date +%s); n1=$(packages)
+  stays=$(sed -n 's/^undo-setup.sh: .* kept by apt: //p' "$log")
+  row "$who" undo-setup.sh "$([ "$status" -eq 0 ] && echo ✔ || echo "✘ status $status")${stays:+, staying: $stays}" \
+    "$((end - start)) s" "$n0 → $n1" - "$log"
+  [ "$status" -eq 0 ]
 }
 
 inside() {
@@ -137,6 +157,7 @@ inside() {
     as_account root "git clone -q /opt/ponto.git ponto-eletronico"
     step_run root || ok=1
     step_test root || ok=1
+    step_undo root || ok=1
   else
     if [ "$account" = user ]; then
       useradd -m -s /bin/bash -u $uid -G sudo $user
@@ -152,8 +173,10 @@ inside() {
     if [ "$account" = user ]; then
       step_run user || ok=1
       step_test user || ok=1
+      step_undo user || ok=1
     else
       { step_nosudo run.sh && step_run user && step_nosudo test.sh && step_test user; } || ok=1
+      step_undo nosudo || ok=1
     fi
   fi
   return $ok
