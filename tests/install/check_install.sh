@@ -63,6 +63,33 @@ case $entry in
   *) fail "the changelog's newest entry '$entry' is not for version $version" ;;
 esac
 
+# The faces the window names (a plain sans and a narrow bold one, see
+# Application.cpp) come from packages the binary package depends on, at the
+# version installed here: the narrow one moved to a package of its own.
+# depends_allows <package> <version>: an alternative of Depends names it.
+depends_allows() {
+  local group alt name op want
+  IFS=, read -ra groups <<<"$(dpkg-deb -f "$deb" Depends)"
+  for group in "${groups[@]}"; do
+    IFS='|' read -ra alts <<<"$group"
+    for alt in "${alts[@]}"; do
+      read -r name op want <<<"$(tr -d '()' <<<"$alt")"
+      [ "$name" = "$1" ] || continue
+      [ -z "$op" ] || dpkg --compare-versions "$2" "$op" "$want" || continue
+      return 0
+    done
+  done
+  return 1
+}
+for face in LiberationSans-Regular.ttf LiberationSansNarrow-Bold.ttf; do
+  owner=$(dpkg-query -S "*/$face" 2>/dev/null | sed -n '1s/:.*//p')
+  if [ -z "$owner" ]; then
+    fail "no package here has $face: the face the window names is missing"
+  elif ! depends_allows "$owner" "$(dpkg-query -W -f='${Version}' "$owner")"; then
+    fail "$face comes from $owner $(dpkg-query -W -f='${Version}' "$owner"), which the package's Depends does not name: $(dpkg-deb -f "$deb" Depends)"
+  fi
+done
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 prefix=$root/usr
