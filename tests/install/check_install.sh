@@ -6,7 +6,7 @@
 # Debian's hardening flags, and the installed tree has the program, its
 # launcher, its AppStream entry, its icons, manual pages and copyright where
 # desktops and man look for them, the launcher and the AppStream entry passing
-# their validators.
+# their validators, and the window's faces come from packages it depends on.
 # Works on its copy only: the caller's build folders and their
 # install_manifest.txt are never read nor written, so the README's uninstall
 # of a `cmake --install` keeps its list.
