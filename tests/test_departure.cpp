@@ -53,7 +53,8 @@ private slots:
         QCOMPARE(day.errors(), QStringList());
         QCOMPARE(day.saved(), saved);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
-        QCOMPARE(day.sound.preparations, 1);
+        // The departure may be hours ahead: OK opens no sound device.
+        QCOMPARE(day.sound.preparations, 0);
         QCOMPARE(day.w->txtAjuste->text(), QString::fromLatin1(saved.left(5)));
         if (alarm > QTime(0, 0))
             QVERIFY(!day.ringsAt(alarm.hour(), alarm.minute(), alarm.second()));
@@ -220,7 +221,6 @@ private slots:
         QVERIFY(day.errors().first().contains(QStringLiteral("pasta")));
         QVERIFY(!QDir(day.folder).exists());
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
-        QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:15"));
         QVERIFY(!day.ringsAt(14, 15, 1));
         QVERIFY(day.ringsAt(17, 15, 0, 1));
