@@ -42,8 +42,9 @@ public:
     // A device call that has not returned after this long never will: its
     // thread is left to it and the device is opened anew in another. Far
     // longer than any call of a working device (a tone's write returns when
-    // all but the buffer's 50 ms are in).
-    static constexpr std::chrono::seconds stuckAfter{3};
+    // all but the buffer's 50 ms are in), and so under a clock sped up ten
+    // times for a test too, which the steady clock follows.
+    static constexpr std::chrono::seconds stuckAfter{10};
     // Threads left stuck in a device at most; past that, no new one is
     // started (each may hold descriptors) until one comes back.
     static constexpr int mostStuck = 2;

@@ -273,9 +273,9 @@ private slots:
         StderrCapture err(dir);
         SystemSound sound;
         QElapsedTimer clock;
-        // A second of samples is more than a pipe holds; five outlast a
+        // A second of samples is more than a pipe holds; a dozen outlast a
         // device call that never returns.
-        for (int tick = 0; tick < 5; ++tick) {
+        for (int tick = 0; tick < 12; ++tick) {
             bool ended = false;
             clock.start();
             sound.play({{2000, 1000}}, [&] { ended = true; });
