@@ -6,5 +6,7 @@
 // message goes on as before. Qt looks the folder up, and explains a refused
 // one, while the application object is being built and again whenever it is
 // asked for; the program reports what matters itself, once, in Portuguese
-// (InstanceGuard::problem()). Call it before the application object, once.
+// (InstanceGuard::problem()). It must never hold back anything else, Qt's
+// last words before it gives up (no display to connect to) least of all.
+// Call it before the application object, once.
 void holdBackRuntimeFolderWarnings();

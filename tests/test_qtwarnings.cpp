@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,39 @@ private slots:
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         const QString said = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(!said.contains(QLatin1String("QStandardPaths")), qPrintable(said));
+    }
+
+    // What Qt says about anything else still reaches the terminal, its last
+    // words before it gives up included: here, no display to connect to,
+    // with a runtime folder Qt refuses as well.
+    void otherMessagesPassOn()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString folder = scratch.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), QString());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("HOME"), scratch.path());
+        environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setChildProcessModifier([] { // Qt ends it with abort(): no core file
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        program.start(QStringLiteral(PONTO_PROGRAM), QStringList());
+        QVERIFY(program.waitForFinished(20000));
+        QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(said.contains(QLatin1String("could not connect to display")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("no Qt platform plugin could be initialized")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("QStandardPaths")), qPrintable(said));
     }
 };
