@@ -9,8 +9,8 @@
 // that is the user's alone (the user owns it and no one else may write in
 // it). Any other link may have been put there by another user who can write
 // in the folder, to make this user's save write over a file of the user's
-// own; it is refused with EACCES. The kernel keeps the same rule in sticky
-// folders (protected_symlinks); here it holds in every folder.
+// own; it is refused with EACCES. The kernel keeps a rule of the kind in
+// sticky folders (protected_symlinks); here it holds in every folder.
 //
 // Each link is looked at through a descriptor of its own (O_PATH), so its
 // owner and its target are those of the same link; the end is to be opened
