@@ -68,6 +68,7 @@ private:
     void afterFirstFrame();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
+    void showTime();
     void stayOnTop();
     bool maximiseAgain(bool asked);
     void takeFocus(bool first, bool active);
@@ -77,7 +78,7 @@ private:
     Sound &sound_;
     const FilePath departureFile_;
     bool firstFrameShown_ = false;
-    // Closed for good: nothing shows the window again or starts a tone.
+    // Closed for good: no tick and no running copy's request shows it again.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
     bool fullScreen_ = false; // the takeover needs fullscreen on this window manager

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "platform/Clock.h"
 #include "platform/InstanceGuard.h"
+#include "platform/QtWarnings.h"
 #include "platform/SystemSound.h"
 
 #include <cstdio>
@@ -49,6 +50,7 @@ void needGraphicalSession(QtMsgType type, const QMessageLogContext &context, con
 
 int main(int, char *argv[])
 {
+    holdBackRuntimeFolderWarnings();
     // The program takes no command line: Qt would read its own options from
     // it (-reverse, -style, -platform, -geometry). What Qt reads from the
     // environment still counts.
