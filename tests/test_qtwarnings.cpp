@@ -89,9 +89,10 @@ private slots:
         QVERIFY2(!said.contains(QLatin1String("QStandardPaths")), qPrintable(said));
     }
 
-    // What Qt says about anything else still reaches the terminal, its last
-    // words before it gives up included: here, no display to connect to,
-    // with a runtime folder Qt refuses as well.
+    // What Qt says about anything else still reaches the terminal: here, no
+    // display to connect to, with a runtime folder Qt refuses as well. Its
+    // last words before it gives up (an abort, advising a reinstall) are the
+    // program's own instead, in Portuguese, with status 1.
     void otherMessagesPassOn()
     {
         QTemporaryDir scratch;
@@ -109,16 +110,16 @@ private slots:
 
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.setChildProcessModifier([] { // Qt ends it with abort(): no core file
+        program.setChildProcessModifier([] { // were it to end in Qt's abort(): no core file
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
         });
         program.start(QStringLiteral(PONTO_PROGRAM), QStringList());
         QVERIFY(program.waitForFinished(20000));
-        QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0);
         const QString said = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1, qPrintable(said));
         QVERIFY2(said.contains(QLatin1String("could not connect to display")), qPrintable(said));
-        QVERIFY2(said.contains(QLatin1String("no Qt platform plugin could be initialized")), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromUtf8("precisa de uma sessão gráfica")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("QStandardPaths")), qPrintable(said));
     }
 };
