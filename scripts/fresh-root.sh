@@ -108,6 +108,8 @@ step_test() {
   # The login screen's list, which the window managers' packages add to.
   result="$result; login sessions: $(awk '/^\[/ { group = $0 } group == "[Desktop Entry]" && /^Name=/ { print substr($0, 6) }' \
     /usr/share/xsessions/*.desktop /usr/share/wayland-sessions/*.desktop 2>/dev/null | paste -sd , -)"
+  # What the tests left in /tmp but a failure's artifacts.
+  result="$result; left in /tmp: $(find /tmp -mindepth 1 -maxdepth 1 ! -name 'ponto-e2e-*' -printf '%f (%u) ' | grep . || echo nothing)"
   row "$who" test.sh "$result" "$((end - start)) s" "$n0 → $n1" "$(apt_figures "$log")" "$log"
   # The e2e tests leave a failure's logs and screenshots in /tmp, which ends
   # with this root's namespaces: keep them beside the step's log.
