@@ -31,15 +31,23 @@ start_sound_server() {
         track_pid "$!"
         [ "$p" = pipewire ] && wait_for 10 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
     done
+    # No Pulse client before the Pulse server's socket: a client makes the
+    # folder for it, and pipewire-pulse 0.3 then refuses to start.
+    wait_for 20 "the Pulse server's socket" test -S "$XDG_RUNTIME_DIR/pulse/native"
     wait_for 20 "the sound server to answer (pactl info)" sound_server_up
     pactl load-module module-null-sink sink_name=nulo >/dev/null || fail "no null sink"
     pactl set-default-sink nulo
     wait_for 10 "the null sink to be the default" eval '[ "$(pactl get-default-sink 2>/dev/null)" = nulo ]'
-    (parec -d nulo.monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 2>>"$ARTIFACTS/parec.log" |
-        python3 "$(dirname "${BASH_SOURCE[0]}")/sink_monitor.py" >>"$SINK_LOG") &
+    record_sink nulo "$SINK_LOG"
+}
+
+# record_sink <sink> <log>: that sink's monitor, one line per 10 ms (sink_monitor.py).
+record_sink() {
+    (parec -d "$1.monitor" --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 2>>"$ARTIFACTS/parec.log" |
+        python3 "$(dirname "${BASH_SOURCE[0]}")/sink_monitor.py" >>"$2") &
     SOUND_PIDS+=("$!")
     track_pid "$!"
-    wait_for 10 "the sink's monitor to be recorded" test -s "$SINK_LOG"
+    wait_for 10 "the monitor of $1 to be recorded" test -s "$2"
 }
 
 # stop_sound_server: what an update or a crash does to it.
@@ -56,17 +64,18 @@ stop_sound_server() {
     wait_for 10 "the sound server to be gone" eval '! sound_server_up'
 }
 
-# heard_since <epoch ms> <hz>: the ms of the first 10 ms of sound at about
-# that frequency that reached the sink since then, or nothing.
+# heard_since <epoch ms> <hz> [log]: the ms of the first 10 ms of sound at about
+# that frequency that reached the sink (or the one of that log) since then, or nothing.
 heard_since() {
     local t
-    t=$(awk -v t="$1" -v hz="$2" '$1 >= t && $3 > hz * 0.9 && $3 < hz * 1.1 { print $1 - t; exit }' "$SINK_LOG")
+    t=$(awk -v t="$1" -v hz="$2" '$1 >= t && $3 > hz * 0.9 && $3 < hz * 1.1 { print $1 - t; exit }' "${3:-$SINK_LOG}")
     [ -n "$t" ] && echo $(($1 + t))
 }
 
 # pattern_on_seconds <from ms> <seconds> <hz> <start ms> <end ms> [<hz> <start> <end>]:
 # in each of that many whole seconds after <from>, the sink had the
 # frequency all through each window (ms past the second); fails otherwise.
+# PATTERN_LOG names another sink's log.
 pattern_on_seconds() {
     local from=$1 count=$2
     shift 2
@@ -91,7 +100,7 @@ pattern_on_seconds() {
                     }
                     if (found * 2 < slots) { printf "second %d: %d of %d pieces of %d Hz reached the sink\n", k, found, slots, s[i]; exit 1 }
                 }
-        }' "$SINK_LOG"
+        }' "${PATTERN_LOG:-$SINK_LOG}"
 }
 
 # ponto_streams: the sound server's streams (nodes) of the program's process.

@@ -120,6 +120,37 @@ log "restarted during the ringing: tones back $((heard - back)) ms after the ser
 [ "$(grep -c . "$PONTO_ERR")" -le 1 ] || fail "more than one line on stderr: $(cat "$PONTO_ERR")"
 click_sair "$TWID"
 
+# The default sink switched while ringing (a headset plugged in): the tones
+# follow it within two seconds.
+pactl load-module module-null-sink sink_name=fone >/dev/null || fail "no second sink"
+FONE_LOG=$ARTIFACTS/fone.log
+record_sink fone "$FONE_LOG"
+run_until_departure 5 01
+wait_for 15 "the takeover" ringing
+TWID=$(taken_over_window)
+sleep 1.5
+pactl set-default-sink fone
+switched=$(now_ms)
+wait_for 5 "the tones at the new default sink" eval '[ -n "$(heard_since '"$switched"' 3000 "$FONE_LOG")" ]'
+heard=$(heard_since "$switched" 3000 "$FONE_LOG")
+[ $((heard - switched)) -le 2000 ] || fail "the tones reached the new default sink $((heard - switched)) ms after the switch"
+log "default sink switched: tones there $((heard - switched)) ms later"
+# The server frozen for a while, as a suspended machine leaves it, then on
+# again: the tones come back with it.
+kill -STOP "${SOUND_PIDS[0]}"
+sleep 3
+kill -CONT "${SOUND_PIDS[0]}"
+resumed=$(now_ms)
+wait_for 5 "the tones after the server's pause" eval '[ -n "$(heard_since '"$resumed"' 3000 "$FONE_LOG")" ]'
+heard=$(heard_since "$resumed" 3000 "$FONE_LOG")
+[ $((heard - resumed)) -le 2000 ] || fail "the tones came back $((heard - resumed)) ms after the server's pause"
+# The recorder, paused with the server, catches up in bursts first.
+sleep 5.5
+why=$(PATTERN_LOG=$FONE_LOG pattern_on_seconds $((resumed + 2000)) 2 ${PATTERN[01]}) || fail "after the server's pause: $why"
+log "server paused for 3 s: tones back $((heard - resumed)) ms after it, each on its second"
+click_sair "$TWID"
+pactl set-default-sink nulo
+
 # Gone for good: the takeover goes on and says why in one line; "Sair" works.
 run_until_departure 5 01
 wait_for 15 "the takeover" ringing
