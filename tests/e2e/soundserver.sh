@@ -53,13 +53,12 @@ record_sink() {
 # stop_sound_server: what an update or a crash does to it.
 stop_sound_server() {
     local p
-    pkill -P "$$" -x parec 2>/dev/null
     for p in "${SOUND_PIDS[@]}"; do
+        pkill -P "$p" 2>/dev/null # a recorder's parec and its reader
         kill "$p" 2>/dev/null
         wait "$p" 2>/dev/null
         untrack_pid "$p"
     done
-    pkill -u "$(id -u)" -x parec 2>/dev/null
     SOUND_PIDS=()
     wait_for 10 "the sound server to be gone" eval '! sound_server_up'
 }
@@ -101,6 +100,28 @@ pattern_on_seconds() {
                     if (found * 2 < slots) { printf "second %d: %d of %d pieces of %d Hz reached the sink\n", k, found, slots, s[i]; exit 1 }
                 }
         }' "${PATTERN_LOG:-$SINK_LOG}"
+}
+
+# arm_before_departure <lead s> <tone>: starts the program on a clock set a
+# whole number of seconds ahead (the real clock's phase kept, so the sink's
+# times and the program's seconds line up), <lead> seconds before a
+# departure minute saved in the file, picks the tone and presses OK. Sets
+# DEPART_MS, the departure on the real clock.
+arm_before_departure() {
+    local lead=$1 tone=$2 real offset
+    real=$(date +%s)
+    offset=$(((120 - lead % 60 - real % 60) % 60))
+    mkdir -p "$HOME/ponto"
+    printf '%s\r\n' "$(date -d @$((real + offset + lead)) +%H:%M)" >"$HOME/ponto/arqtxt.doc"
+    DEPART_MS=$(((real + lead) * 1000))
+    start_ponto "+$offset"
+    wait_main_window 20
+    wait_active
+    click_client "$WID" 346 24
+    backend_key ctrl+a
+    backend_type "$tone"
+    press_ok "$WID"
+    [ $(($(now_ms) + 1500)) -lt "$DEPART_MS" ] || fail "OK came too late for the departure at $DEPART_MS"
 }
 
 # ponto_streams: the sound server's streams (nodes) of the program's process.
