@@ -37,7 +37,7 @@ int main(int, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     Application application(qtArgc, qtArgv);
-    InstanceGuard guard(userRuntimeFolder());
+    InstanceGuard guard(QDBusConnection::sessionBus(), instanceBusName(qEnvironmentVariable("DISPLAY")));
     if (const std::optional<int> status = handOverToRunningCopy(guard))
         return *status;
 
