@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/InstanceGuard.h"
 
-#include <QDBusError>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -11,21 +11,8 @@ namespace {
 const QString objectPath = QStringLiteral("/io/github/ponto/Ponto");
 const QString interfaceName = QStringLiteral("io.github.ponto.Ponto");
 
-// The bus's own answers to RequestName (org.freedesktop.DBus).
-constexpr uint doNotQueue = 4;
-constexpr uint primaryOwner = 1;
-
 const QString unchecked = QStringLiteral(": não é possível saber se o Ponto Eletrônico já está aberto, esta cópia "
                                          "segue sem verificar");
-
-QDBusMessage busCall(const QString &method, const QVariantList &arguments)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), method);
-    call.setArguments(arguments);
-    return call;
-}
 
 } // namespace
 
@@ -53,7 +40,7 @@ InstanceGuard::~InstanceGuard()
 {
     if (!owner_)
         return;
-    bus_.call(busCall(QStringLiteral("ReleaseName"), {name_}), QDBus::Block, 1000);
+    bus_.interface()->unregisterService(name_);
     bus_.unregisterObject(objectPath);
 }
 
@@ -72,19 +59,19 @@ InstanceGuard::Claim InstanceGuard::claim(int answerMs)
     }
     const QDeadlineTimer deadline(answerMs);
     for (;;) {
-        // Every call is bounded: a copy that hangs costs the wait, never
-        // the bus library's 25 s.
-        const QDBusMessage owned =
-            bus_.call(busCall(QStringLiteral("RequestName"), {name_, doNotQueue}), QDBus::Block, answerMs);
-        if (owned.type() != QDBusMessage::ReplyMessage) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus_.interface()->registerService(
+            name_, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (!owned.isValid()) {
             bus_.unregisterObject(objectPath);
             problem_ = QStringLiteral("o barramento de sessão não concedeu o nome %1").arg(name_) + unchecked;
             return Claim::Unguarded;
         }
-        if (owned.arguments().value(0).toUInt() == primaryOwner) {
+        if (owned.value() == QDBusConnectionInterface::ServiceRegistered) {
             owner_ = true;
             return Claim::First;
         }
+        // Bounded: a copy that hangs costs the wait, not the bus library's
+        // 25 s.
         const QDBusMessage answer =
             bus_.call(QDBusMessage::createMethodCall(name_, objectPath, interfaceName, QStringLiteral("ComeForward")),
                       QDBus::Block, int(qMax<qint64>(1, deadline.remainingTime())));

@@ -239,22 +239,30 @@ private slots:
             QCOMPARE(forwards, Copies - 1);
     }
 
-    // The name is owned but nothing answers on it: a copy that hangs, or
-    // another program of the user. The start gives up after the time it was
-    // given and says why.
+    // The name is owned but nothing answers on it: a copy that hangs,
+    // another program of the user, or the copy that owns it waiting in this
+    // very thread. The start gives up after the time it was given and says
+    // why.
     void unanswered_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a hung copy") << QStringLiteral("hold");
         QTest::newRow("another program owns the name") << QStringLiteral("squat");
+        QTest::newRow("the owner in the same thread") << QString();
     }
     void unanswered()
     {
         QFETCH(QString, how);
-        Copy owner(address(), how);
-        QVERIFY(QStringList({"first", "owned"}).contains(owner.line()));
+        std::unique_ptr<Copy> owner;
+        InstanceGuard here(Connect(address()), Name);
+        if (how.isEmpty()) {
+            QCOMPARE(here.claim(), Claim::First);
+        } else {
+            owner = std::make_unique<Copy>(address(), how);
+            QVERIFY(QStringList({"first", "owned"}).contains(owner->line()));
+        }
         if (how == QLatin1String("hold"))
-            QCOMPARE(::kill(pid_t(owner.process.processId()), SIGSTOP), 0);
+            QCOMPARE(::kill(pid_t(owner->process.processId()), SIGSTOP), 0);
         InstanceGuard later(Connect(address()), Name);
         QElapsedTimer timer;
         timer.start();
