@@ -13,8 +13,9 @@
 
 namespace {
 
-// One copy per user: a second start asks the running window to come forward
-// and ends with the status returned here, before it shows anything.
+// One copy per user and display: a second start asks the running window to
+// come forward and ends with the status returned here, before it shows
+// anything.
 std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 {
     const InstanceGuard::Claim claim = guard.claim();
