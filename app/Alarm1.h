@@ -77,6 +77,7 @@ private:
     Sound &sound_;
     const FilePath departureFile_;
     bool firstFrameShown_ = false;
+    bool restoreAfterFirstFrame_ = false; // the restore before the first frame failed
     // Closed for good: nothing shows the window again or starts a tone.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
