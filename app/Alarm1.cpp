@@ -453,10 +453,13 @@ void TovF_Principal::comeForward()
 // the resize that covering brings places it.
 void TovF_Principal::placeExitButton()
 {
-    cmdSair->move(exitButtonPlace(size(), cmdSair->size()));
+    // Qt rounds a scaled window's size to its own whole pixels, up as often
+    // as down: there the last of them may lie half outside the window.
+    const QSize area = devicePixelRatioF() > 1.0 ? size() - QSize(1, 1) : size();
+    cmdSair->move(exitButtonPlace(area, cmdSair->size()));
     const bool covering = !cmdSair->isHidden();
     const QScreen *screen = this->screen();
-    const int room = covering || !screen ? width() : screen->availableGeometry().width();
+    const int room = covering || !screen ? area.width() : screen->availableGeometry().width();
     QFont font = Label2->font();
     int pixels = 35;
     font.setPixelSize(pixels);
@@ -470,7 +473,7 @@ void TovF_Principal::placeExitButton()
     if (Label2->font() != font)
         Label2->setFont(font);
     Label2->adjustSize(); // at once if done after start-up already
-    Label2->move(covering ? bannerPlace(size(), Label2->size(), cmdSair->geometry()) : QPoint(184, 350));
+    Label2->move(covering ? bannerPlace(area, Label2->size(), cmdSair->geometry()) : QPoint(184, 350));
 }
 
 void TovF_Principal::resizeEvent(QResizeEvent *event)

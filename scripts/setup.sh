@@ -44,6 +44,7 @@ test_pkgs=(
   kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin file
   acl dosfstools fusefat
+  at-spi2-core python3-pyatspi qt6ct qt6-gtk-platformtheme
 )
 package_pkgs=(build-essential debhelper)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)
