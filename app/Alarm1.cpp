@@ -158,6 +158,13 @@ void TovF_Principal::createComponents()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     paintBackground(Panel1, panelColour);
+    // Its sunken edge in the shades of the face it is, not the theme's
+    // (white on the window's blue under a high-contrast one).
+    QPalette bevel = Panel1->palette();
+    const QPalette standard = style()->standardPalette();
+    for (QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+        bevel.setColor(role, standard.color(QPalette::Active, role));
+    Panel1->setPalette(bevel);
     Panel1->setAccessibleName(QStringLiteral("Relógio"));
 
     // Opaque in the panel's colour (and red with it), so the label repaints
