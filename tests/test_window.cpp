@@ -150,6 +150,9 @@ private slots:
             QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
         QVERIFY(WindowFixture::errors().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Sized to their text by the time the window is exposed.
+        for (QLabel *label : {w.Label1, w.Label3})
+            QCOMPARE(label->size(), label->sizeHint());
         QTRY_COMPARE(int(ShownErrors().shown.size()), errorsAfterFrame);
         QTest::qWait(50);
         QCOMPARE(int(ShownErrors().shown.size()), errorsAfterFrame);
