@@ -184,6 +184,7 @@ void TovF_Principal::createComponents()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(bold8);
     Label1->move(d.point(62, 101));
+    Label1->adjustSize();
 
     cmdSair = new QPushButton(QStringLiteral("Sair"), this);
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
@@ -202,16 +203,6 @@ void TovF_Principal::createComponents()
     RadioButton1->setGeometry(d.rect(296, 144, 57, 17));
     RadioButton1->setVisible(false);
 
-    // Mapped here, before the controls that hold a line edit: making one
-    // loads the fonts, most of what the start-up does, and that is done
-    // while the window manager frames the window. Nothing draws before the
-    // event loop runs, so the first frame still has every control, the time
-    // and the saved departure time (the controls made from here on are
-    // shown one by one; the hidden ones are hidden on purpose). Until then
-    // nothing but this constructor touches the controls (resizeEvent looks
-    // for cmdSair).
-    show();
-
     txtAjuste = new QLineEdit(QStringLiteral("14:15:00"), this);
     txtAjuste->setObjectName(QStringLiteral("txtAjuste"));
     txtAjuste->setGeometry(d.rect(288, 56, 49, 21));
@@ -226,7 +217,6 @@ void TovF_Principal::createComponents()
     BitBtn1->setFont(bold8);
     // Enter presses the focused button, as Space does.
     BitBtn1->setAutoDefault(true);
-    BitBtn1->show();
 
     // Black on the window's blue whatever the palette (see paintBackground);
     // announced by a screen reader as it is shown.
@@ -245,7 +235,6 @@ void TovF_Principal::createComponents()
     Edit1->setGeometry(d.rect(64, 120, 41, 21));
     Edit1->setFont(bold8);
     Edit1->setMaskedText(QStringLiteral("18:00"));
-    Edit1->show();
     Label1->setBuddy(Edit1);
     Edit1->setAccessibleName(Label1->text());
 
@@ -260,14 +249,12 @@ void TovF_Principal::createComponents()
     ovCB_Toque->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04")});
     ovCB_Toque->setCurrentText(QStringLiteral("01"));
     ovCB_Toque->setGeometry(d.rect(328, 14, 37, 21));
-    ovCB_Toque->show();
 
     Label3 = new QLabel(QStringLiteral("Toque:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(bold8);
     Label3->move(d.point(329, 0));
     Label3->adjustSize();
-    Label3->show();
     // Qt names a combo box by its text on this desktop: the selector and
     // its text field (where the focus goes) are named by their label.
     Label3->setBuddy(ovCB_Toque);
@@ -282,14 +269,20 @@ void TovF_Principal::createComponents()
         setTabOrder(order[i - 1], order[i]);
     BitBtn1->setFocus();
 
-    Label1->adjustSize();
-    // A restore that fails is tried again after the first frame, where its
-    // error is shown over the window rather than before it.
+    // The saved time is in the first frame too. A restore that fails is
+    // tried again after that frame, where its error is shown over the
+    // window rather than before it.
     try {
         FormActivate();
     } catch (const std::exception &) {
         restoreAfterFirstFrame_ = true;
     }
+    // Mapped only now, every control made and filled in (the fonts loaded,
+    // most of what the start-up does): the first frame the window manager
+    // shows is the whole window with the time and the saved departure time.
+    // Mapped before, the window would show empty (black) for as long as the
+    // fonts take to load, a quarter of a second on a desktop with many.
+    show();
 }
 
 void TovF_Principal::connectHandlers()
