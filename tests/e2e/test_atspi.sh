@@ -9,7 +9,6 @@
 # that is shown).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/backend_x11.sh"
-
 source "$(dirname "$0")/atspi.sh"
 
 backend_start
@@ -26,21 +25,21 @@ cp "$WORK/before.txt" "$ARTIFACTS/before.txt"
 log "before the takeover:"
 sed 's/^/    /' "$WORK/before.txt"
 
-# lines <file> <role> <name>: how many objects have that role and name.
-lines() { awk -F'|' -v r="$2" -v n="$3" '$2 == r && $3 == n' "$1" | wc -l; }
+# objects_named <file> <role> <name>: how many objects have that role and name.
+objects_named() { awk -F'|' -v r="$2" -v n="$3" '$2 == r && $3 == n' "$1" | wc -l; }
 check_before() {
     local f=$1
-    [ "$(lines "$f" frame 'Ponto Eletrônico')" = 1 ] || fail "the window is not one frame named \"Ponto Eletrônico\""
+    [ "$(objects_named "$f" frame 'Ponto Eletrônico')" = 1 ] || fail "the window is not one frame named \"Ponto Eletrônico\""
     awk -F'|' '$2 == "label" && $3 ~ /^17:59:5[5-9]$|^18:00:0[0-9]$/ {n++} END {exit n != 1}' "$f" ||
         fail "no label whose text is the time (17:59:5x)"
-    [ "$(lines "$f" 'push button' OK)" = 1 ] || fail "OK is not one button named \"OK\""
-    [ "$(lines "$f" 'combo box' 'Toque:')" = 1 ] || fail "the tone selector is not named by its label \"Toque:\""
+    [ "$(objects_named "$f" 'push button' OK)" = 1 ] || fail "OK is not one button named \"OK\""
+    [ "$(objects_named "$f" 'combo box' 'Toque:')" = 1 ] || fail "the tone selector is not named by its label \"Toque:\""
     # The field: one text object, named by its label, holding the saved 17:59.
     local named shown
     named=$(awk -F'|' '$2 != "label" && $3 == "Horário da saída:"' "$f" | wc -l)
     shown=$(awk -F'|' '$4 == "17:59"' "$f" | wc -l)
     [ "$named" -ge 1 ] || fail "no control named \"Horário da saída:\""
-    if [ "$named" != 1 ] || [ "$shown" != 1 ] || [ "$(lines "$f" text 'Horário da saída:')" != 1 ] ||
+    if [ "$named" != 1 ] || [ "$shown" != 1 ] || [ "$(objects_named "$f" text 'Horário da saída:')" != 1 ] ||
         ! awk -F'|' '$2 == "text" && $3 == "Horário da saída:" && $4 == "17:59"' "$f" | grep -q .; then
         # A field made as a widget around a line edit lists as two objects:
         # the named outer widget, and inside it the unnamed line edit that
