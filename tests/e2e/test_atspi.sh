@@ -39,17 +39,9 @@ check_before() {
     named=$(awk -F'|' '$2 != "label" && $3 == "Horário da saída:"' "$f" | wc -l)
     shown=$(awk -F'|' '$4 == "17:59"' "$f" | wc -l)
     [ "$named" -ge 1 ] || fail "no control named \"Horário da saída:\""
-    if [ "$named" != 1 ] || [ "$shown" != 1 ] || [ "$(objects_named "$f" text 'Horário da saída:')" != 1 ] ||
-        ! awk -F'|' '$2 == "text" && $3 == "Horário da saída:" && $4 == "17:59"' "$f" | grep -q .; then
-        # A field made as a widget around a line edit lists as two objects:
-        # the named outer widget, and inside it the unnamed line edit that
-        # holds the text.
-        if awk -F'|' 'prev ~ /^[0-9]+\|filler\|Horário da saída:\|/ && $2 == "text" && $3 == "" && $4 == "17:59" {ok = 1} {prev = $0} END {exit !ok}' "$f"; then
-            note "the field is two objects: its outer widget (named) and the line edit inside it (its text)"
-        else
-            fail "the field is not one text object named \"Horário da saída:\" that holds 17:59"
-        fi
-    fi
+    [ "$named" = 1 ] && [ "$shown" = 1 ] && [ "$(objects_named "$f" text 'Horário da saída:')" = 1 ] &&
+        awk -F'|' '$2 == "text" && $3 == "Horário da saída:" && $4 == "17:59"' "$f" | grep -q . ||
+        fail "the field is not one text object named \"Horário da saída:\" that holds 17:59"
     ! grep -q '|Sair|' "$f" || fail "the hidden \"Sair\" is exposed"
     ! grep -qE '\|radio button\||\|Desligado\||\|Ligado\|' "$f" || fail "a hidden radio button is exposed"
     ! grep -q '14:15:00' "$f" || fail "the hidden alarm-time text is exposed"
