@@ -15,8 +15,9 @@
 
 namespace {
 
-// One copy per user: a second start asks the running window to come forward
-// and ends with the status returned here, before it shows anything.
+// One copy per user and display: a second start asks the running window to
+// come forward and ends with the status returned here, before it shows
+// anything.
 std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 {
     const InstanceGuard::Claim claim = guard.claim();
@@ -59,7 +60,7 @@ int main(int, char *argv[])
     qtMessages = qInstallMessageHandler(needGraphicalSession);
     Application application(qtArgc, qtArgv);
     qInstallMessageHandler(qtMessages);
-    InstanceGuard guard(userRuntimeFolder());
+    InstanceGuard guard(QDBusConnection::sessionBus(), instanceBusName(qEnvironmentVariable("DISPLAY")));
     if (const std::optional<int> status = handOverToRunningCopy(guard))
         return *status;
 
