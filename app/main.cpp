@@ -9,6 +9,8 @@
 #include "platform/QtWarnings.h"
 #include "platform/SystemSound.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -52,6 +54,12 @@ void needGraphicalSession(QtMsgType type, const QMessageLogContext &context, con
 int main(int, char *argv[])
 {
     holdBackRuntimeFolderWarnings();
+    // Plugins Qt loads into the program print their debugging lines unless
+    // told not to (qt6ct 0.10 on Debian 13, a platform theme users pick: a
+    // line each time Qt asks it for a palette). The program has none of its
+    // own. What a developer asks for in QT_LOGGING_RULES or QT_LOGGING_CONF
+    // still wins: Qt ranks those above the program's rules.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     // The program takes no command line: Qt would read its own options from
     // it (-reverse, -style, -platform, -geometry). What Qt reads from the
     // environment still counts.

@@ -17,6 +17,13 @@ import pyatspi
 from gi.repository import GLib
 
 
+def role_of(acc):
+    # at-spi2-core 2.56 (Debian 13) calls the push button's role "button";
+    # the role is the same one, so the tree keeps one name on both releases.
+    name = acc.getRoleName()
+    return "push button" if name == "button" else name
+
+
 def states_of(acc):
     s = acc.getState()
     names = []
@@ -44,7 +51,7 @@ def extents_of(acc):
 
 
 def walk(acc, depth):
-    print("%d|%s|%s|%s|%s|%s" % (depth, acc.getRoleName(), acc.name, text_of(acc).replace("\n", " "), states_of(acc),
+    print("%d|%s|%s|%s|%s|%s" % (depth, role_of(acc), acc.name, text_of(acc).replace("\n", " "), states_of(acc),
                                  extents_of(acc)))
     for i in range(acc.childCount):
         child = acc.getChildAtIndex(i)
@@ -79,7 +86,7 @@ def events(wanted, seconds):
             source = event.source
             if source.getApplication().name != wanted or not event.detail1:
                 return
-            print("event|%s|%s|%s" % (event.type, source.getRoleName(), source.name), flush=True)
+            print("event|%s|%s|%s" % (event.type, role_of(source), source.name), flush=True)
         except Exception:  # an object gone meanwhile
             pass
 

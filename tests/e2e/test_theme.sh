@@ -28,9 +28,41 @@ mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME/qt6ct"
 hc='#ffffffff, #ff000000, #ffffffff, #ffc0c0c0, #ff808080, #ffa0a0a0, #ffffffff, #ffffffff, #ffffffff, #ff000000, #ff000000, #ffffffff, #ffffff00, #ff000000, #ff00ffff, #ffff00ff, #ff202020, #ff000000, #ff000000, #ffffffff, #ffc0c0c0'
 printf '[ColorScheme]\nactive_colors=%s\ndisabled_colors=%s\ninactive_colors=%s\n' "$hc" "$hc" "$hc" >"$WORK/contrast.conf"
 
-use_qt6ct() { # use_qt6ct <scheme file>
-    printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n' "$1" \
-        >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf"
+# use_qt6ct <scheme file>: qt6ct's file as its tool saves it, fonts
+# included (qt6ct 0.10 warns about each font the file lacks). A font is
+# quoted: unquoted, its commas would make it a list.
+use_qt6ct() {
+    cat >"$XDG_CONFIG_HOME/qt6ct/qt6ct.conf" <<EOF
+[Appearance]
+color_scheme_path=$1
+custom_palette=true
+icon_theme=
+standard_dialogs=default
+style=Fusion
+
+[Fonts]
+fixed="Monospace,9,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="Sans Serif,9,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+
+[Interface]
+activate_item_on_single_click=1
+buttonbox_layout=0
+cursor_flash_time=1000
+dialog_buttons_have_icons=1
+double_click_interval=400
+gui_effects=@Invalid()
+keyboard_scheme=2
+menus_have_icons=true
+show_shortcuts_in_context_menus=true
+stylesheets=@Invalid()
+toolbutton_style=4
+underline_shortcut=1
+wheel_scroll_lines=3
+
+[Troubleshooting]
+force_raster_widgets=1
+ignored_applications=@Invalid()
+EOF
     export QT_QPA_PLATFORMTHEME=qt6ct
 }
 
