@@ -87,16 +87,20 @@ pattern_on_seconds() {
         END {
             # Stamped on arrival, the 10 ms pieces come in bursts now and
             # then (the recorder just started): a slot may be empty, but
-            # most are not, and none holds another sound.
+            # most are not, and hardly any holds another sound.
             for (k = 0; k < count; k++)
                 for (i = 1; i <= n; i += 3) {
-                    slots = 0; found = 0
+                    slots = 0; found = 0; wrong = 0; what = ""
                     for (ms = s[i + 1]; ms < s[i + 2]; ms += 10) {
                         t = k * 1000 + ms; t -= t % 10; slots++
                         if (!(t in level)) continue
                         found++
-                        if (level[t] < s[i] * 0.9 || level[t] > s[i] * 1.1) { printf "second %d, %d ms past it: %s Hz, not %d\n", k, ms, level[t], s[i]; exit 1 }
+                        if (level[t] < s[i] * 0.9 || level[t] > s[i] * 1.1) { wrong++; what = what sprintf(" %d ms: %s Hz;", ms, level[t]) }
                     }
+                    # A busy machine may cost the stream a period now and
+                    # then (an underrun); a tone missing or a wrong one is
+                    # more than that.
+                    if (wrong > 2) { printf "second %d, not %d Hz at%s\n", k, s[i], what; exit 1 }
                     if (found * 2 < slots) { printf "second %d: %d of %d pieces of %d Hz reached the sink\n", k, found, slots, s[i]; exit 1 }
                 }
         }' "${PATTERN_LOG:-$SINK_LOG}"

@@ -41,6 +41,10 @@ log "ringing at $(since_start_ms) ms: $(capture_bytes) bytes"
 # Midnight is at 10 s. pv hands the capture one second's worth at a time.
 stopped() { [ "$(capture_growth 2.5)" -eq 0 ]; }
 wait_for 20 "the sound to stop after midnight" stopped
+# The device is closed a few seconds after the last tone: its reader ends,
+# handing on what it still held. Only then is the capture complete.
+reader_gone() { ! pgrep -f -- "$CAPTURE" >/dev/null; }
+wait_for 15 "the sound device closed after the ringing (its reader gone)" reader_gone
 bytes=$(capture_bytes)
 log "silent from about $(since_start_ms) ms: $bytes bytes captured"
 # Ringing from the takeover to midnight, give or take the pipe's lag.
