@@ -34,7 +34,6 @@ struct WindowReading {
     std::optional<quint32> currentDesktop, desktop; // the user's workspace, and the window's
     bool viewable = false;                          // the server shows the window itself
     bool othersFullScreenActive = false; // the active window is another program's fullscreen one
-    bool stackingRead = false;
     std::vector<StackedAbove> over; // the windows over ours, bottom to top (with the stacking only)
     // Geometry, in Qt's coordinates but for the extents (server pixels).
     QRect frame;   // the window's frame as Qt has it

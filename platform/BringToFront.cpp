@@ -238,6 +238,7 @@ std::vector<StackedAbove> readAbove(xcb_connection_t *c, const Place &place, con
     for (xcb_window_t window : over)
         shown.push_back(xcb_get_window_attributes(c, window));
     std::vector<StackedAbove> above(over.size());
+    std::vector<bool> found(over.size()); // the first program's window in a frame is the one it holds
     struct Look {
         std::size_t index;
         xcb_window_t window;
@@ -268,18 +269,17 @@ std::vector<StackedAbove> readAbove(xcb_connection_t *c, const Place &place, con
             const bool fullScreen = saysFullScreen(c, asked[k].state);
             xcb_query_tree_reply_t *tree =
                 asked[k].tree ? xcb_query_tree_reply(c, *asked[k].tree, nullptr) : nullptr;
-            if (client) {
+            if (client && !found[level[k].index]) {
+                found[level[k].index] = true;
                 above[level[k].index].othersFullScreen = level[k].window != id && fullScreen;
-            } else if (tree) {
+            } else if (!client && tree) {
                 const xcb_window_t *child = xcb_query_tree_children(tree);
                 for (int n = xcb_query_tree_children_length(tree); n > 0; --n, ++child)
                     next.push_back({level[k].index, *child});
             }
             std::free(tree);
         }
-        // The first program's window found in a frame is the one it holds.
-        next.erase(std::remove_if(next.begin(), next.end(),
-                                  [&](const Look &look) { return above[look.index].othersFullScreen; }),
+        next.erase(std::remove_if(next.begin(), next.end(), [&](const Look &look) { return found[look.index]; }),
                    next.end());
         level = std::move(next);
     }
@@ -424,10 +424,8 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     // window is another program's.
     if (plan.activeState && activeWindow && *activeWindow != id && *activeWindow != XCB_NONE)
         seen.othersFullScreenActive = saysFullScreen(c, askProperty(c, *activeWindow, atoms.netWmState, XCB_ATOM_ATOM));
-    if (plan.stacking && seen.managed) {
-        seen.stackingRead = true;
+    if (plan.stacking && seen.managed)
         seen.over = readAbove(c, place, stacking, id, checkWindow);
-    }
     return seen;
 }
 

@@ -65,7 +65,6 @@ const TakeoverState laterTick{true, false, false};
 
 void otherFullScreenOver(WindowReading &r)
 {
-    r.stackingRead = true;
     r.over = {{true, false, false}, {true, false, true}};
 }
 
@@ -101,15 +100,13 @@ private slots:
         QTest::newRow("a fullscreen window over ours but minimised or elsewhere (unmapped)")
             << seen("max above",
                     [](WindowReading &r) {
-                        r.stackingRead = true;
-                        r.over = {{false, false, true}};
+                                            r.over = {{false, false, true}};
                     })
             << laterTick << false << false;
         QTest::newRow("openbox 3.6: its check window mapped over every other")
             << seen("max above",
                     [](WindowReading &r) {
-                        r.stackingRead = true;
-                        r.over = {{true, true, true}};
+                                            r.over = {{true, true, true}};
                     })
             << laterTick << false << false;
         QTest::newRow("rolled up: judged once unrolled")
