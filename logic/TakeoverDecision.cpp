@@ -8,6 +8,9 @@ namespace {
 
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 
+// Qt may still hold a minimised window for the active one.
+bool isActive(const QtWindow &qt) { return qt.active && !qt.minimised && !qt.hidden; }
+
 bool saysMaximised(const WindowReading &seen) { return seen.maximisedVert || seen.maximisedHorz; }
 
 // Rule "fullscreen where nothing maximises": i3 4.22, bspwm and herbstluftwm
@@ -190,8 +193,9 @@ QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect
 ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
 {
     ReadingPlan plan;
-    plan.stacking = was.takenOver && (!was.fullScreen || qt.active);
-    plan.activeState = was.takenOver || !qt.active;
+    const bool active = isActive(qt);
+    plan.stacking = was.takenOver && (!was.fullScreen || active);
+    plan.activeState = was.takenOver || !active;
     plan.heads = was.takenOver;
     return plan;
 }
@@ -201,8 +205,7 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     TakeoverRequests asks;
     asks.next = was;
     asks.next.takenOver = true;
-    // Qt may still hold a minimised window for the active one.
-    asks.active = qt.active && !qt.minimised && !qt.hidden;
+    asks.active = isActive(qt);
 
     // Rule "the workspace and the unroll before the hints change": jwm 2.4.3
     // loses (leaves unmapped) a window whose hints change while it is on

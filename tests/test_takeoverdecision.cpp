@@ -430,6 +430,8 @@ private slots:
         QTest::newRow("first tick, active: the window alone") << firstTick << qt("active") << false << false;
         QTest::newRow("first tick, not active: the active window's state")
             << firstTick << qt("") << false << true;
+        QTest::newRow("first tick, minimised, Qt still holds it active: the active window's state")
+            << firstTick << qt("minimised active") << false << true;
         QTest::newRow("later") << laterTick << qt("max ontop active") << true << true;
         QTest::newRow("later, fullscreen, not active: activated anyway, no walk")
             << TakeoverState{true, true, false} << qt("max fullscreen ontop") << false << true;
@@ -446,6 +448,50 @@ private slots:
         QCOMPARE(p.stacking, stacking);
         QCOMPARE(p.activeState, activeState);
         QCOMPARE(p.heads, was.takenOver);
+    }
+
+    // What a plan leaves unread changes no decision: the same requests come
+    // from the reading as planned as from one with everything in it, another
+    // program's fullscreen window active and stacked over ours included.
+    void planLeavesOutOnlyWhatNoRuleUses_data()
+    {
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        const TakeoverState states[] = {firstTick, laterTick, {true, false, true}, {true, true, false}};
+        const char *const windows[] = {"", "active", "max ontop", "max ontop active", "max fullscreen ontop",
+                                       "max fullscreen ontop active", "minimised max ontop active"};
+        for (const TakeoverState &was : states)
+            for (const char *window : windows)
+                QTest::addRow("taken over %d, fullscreen %d, area asked %d; Qt: %s", was.takenOver, was.fullScreen,
+                              was.sizeAsked, window)
+                    << was << qt(window);
+    }
+    void planLeavesOutOnlyWhatNoRuleUses()
+    {
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        const auto everything = [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.over = {{true, false, true}};
+            r.desktop = 1;
+        };
+        const WindowReading full = seen("max above", everything);
+        WindowReading planned = full;
+        const ReadingPlan plan = planReading(was, window);
+        if (!plan.stacking)
+            planned.over.clear();
+        if (!plan.activeState)
+            planned.othersFullScreenActive = false;
+        const TakeoverRequests a = decideTakeover(full, was, window), b = decideTakeover(planned, was, window);
+        QCOMPARE(b.next.fullScreen, a.next.fullScreen);
+        QCOMPARE(b.next.sizeAsked, a.next.sizeAsked);
+        QCOMPARE(b.qtState.has_value(), a.qtState.has_value());
+        QCOMPARE(b.requests.activate, a.requests.activate);
+        QCOMPARE(b.requests.focusOwnWindow, a.requests.focusOwnWindow);
+        QCOMPARE(b.requests.desktop, a.requests.desktop);
+        QCOMPARE(b.requests.maximised, a.requests.maximised);
+        QCOMPARE(b.requests.above, a.requests.above);
+        QCOMPARE(b.requests.fullScreen, a.requests.fullScreen);
     }
 };
 
