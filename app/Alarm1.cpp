@@ -386,20 +386,14 @@ void TovF_Principal::comeForward()
 {
     if (closed_)
         return;
-    // Activated whatever Qt holds.
+    // Activated whatever Qt holds; taken over, maximised and on top as every
+    // tick puts it.
     QtWindow qt = asQtHoldsIt();
     qt.active = false;
-    if (takeover_.takenOver) {
-        // Taken over: maximised and on top, as every tick puts it.
-        const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
-        const TakeoverRequests asks = decideTakeover(seen, takeover_, qt);
-        takeover_ = asks.next;
-        askQt(asks);
-        sendRequests(*this, seen, asks.requests);
-        return;
-    }
     const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
-    const TakeoverRequests asks = decideComeForward(seen, qt);
+    const TakeoverRequests asks =
+        takeover_.takenOver ? decideTakeover(seen, takeover_, qt) : decideComeForward(seen, qt);
+    takeover_ = asks.next;
     askQt(asks);
     sendRequests(*this, seen, asks.requests);
 }

@@ -110,8 +110,11 @@ WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, boo
     }
     // Rule "no window manager": nobody maximises, stacks or focuses windows,
     // so the window covers the screen and raises itself at every call, over
-    // whatever was raised since (twm's and mwm's absence alike).
-    if (!seen.managed) {
+    // whatever was raised since.
+    // Rule "no desktop protocol": one that speaks no EWMH takes none of its
+    // requests, yet honours the program's own geometry and raise, as twm
+    // 1.0.10 does: the same there.
+    if (!seen.managed || !seen.ewmh) {
         r.coverScreen = true;
         r.activateThroughQt = !active;
         return r;

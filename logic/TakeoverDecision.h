@@ -25,6 +25,7 @@ struct StackedAbove {
 struct WindowReading {
     bool x11 = false;     // on an X display: nothing else is read otherwise
     bool managed = false; // a window manager runs: framed the window, or gave it WM_STATE, or says so
+    bool ewmh = false;    // it speaks the desktop protocol (EWMH): names its check window on the root
     // What the window manager offers (_NET_SUPPORTED).
     bool offersFullScreen = false, offersMaximisedVert = false, offersMaximisedHorz = false, offersAbove = false,
          offersMoveResize = false;

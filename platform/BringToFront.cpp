@@ -388,6 +388,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     // window manager for a moment, and the windows other programs map then
     // would never show. A window gone meanwhile is nobody's.
     seen.managed = place.parent != XCB_NONE && (place.parent != place.root || checkWindow || hasWmState);
+    seen.ewmh = seen.managed && checkWindow;
     const std::vector<quint32> offered = takeProperty(c, supported);
     seen.offersFullScreen = contains(offered, atoms.fullScreen);
     seen.offersMaximisedVert = contains(offered, atoms.maximizedVert);
@@ -434,8 +435,9 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
 void sendRequests(QWidget &window, const WindowReading &seen, const WindowManagerRequests &asks)
 {
     if (asks.coverScreen) {
-        // Never where a window manager runs: it would undo the geometry, or
-        // worse, leave the window believing in a size it does not have.
+        // Never where an EWMH window manager runs: it would undo the
+        // geometry, or worse, leave the window believing in a size it does
+        // not have.
         if (const QScreen *screen = window.screen(); screen && window.geometry() != screen->geometry())
             window.setGeometry(screen->geometry());
         window.raise();

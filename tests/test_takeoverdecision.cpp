@@ -31,7 +31,7 @@ bool has(const char *words, const char *word)
 WindowReading seen(const char *shows, void (*change)(WindowReading &) = nullptr)
 {
     WindowReading r;
-    r.x11 = r.managed = r.viewable = true;
+    r.x11 = r.managed = r.ewmh = r.viewable = true;
     r.offersFullScreen = r.offersMaximisedVert = r.offersMaximisedHorz = r.offersAbove = r.offersMoveResize = true;
     r.maximisedVert = has(shows, "max") || has(shows, "vert");
     r.maximisedHorz = has(shows, "max") || has(shows, "horz");
@@ -120,7 +120,7 @@ private slots:
                }) << laterTick
             << false << false;
         QTest::newRow("no window manager (twm absent)")
-            << seen("", [](WindowReading &r) { r.managed = false; }) << laterTick << false << false;
+            << seen("", [](WindowReading &r) { r.managed = r.ewmh = false; }) << laterTick << false << false;
         QTest::newRow("mutter 43 on Xinerama heads: maximised both ways, left its size: the area asked")
             << seen("max above", [](WindowReading &r) { r.frame = QRect(622, 14, 384, 221); }) << laterTick << false
             << true;
@@ -378,7 +378,7 @@ private slots:
         QTest::addColumn<bool>("cover");
         QTest::addColumn<bool>("raise");
         QTest::addColumn<bool>("activate");
-        const auto none = [](WindowReading &r) { r.managed = false; };
+        const auto none = [](WindowReading &r) { r.managed = r.ewmh = false; };
         const auto wayland = [](WindowReading &r) { r.x11 = false; };
         QTest::newRow("no window manager (twm not started): covered and raised, activated")
             << seen("", none) << true << false << true << false << true;
@@ -386,6 +386,16 @@ private slots:
                                                                              << true << false << false;
         QTest::newRow("no window manager, a second start before any takeover: raised, not covered")
             << seen("", none) << false << false << false << true << true;
+        const auto noEwmh = [](WindowReading &r) {
+            r.ewmh = false;
+            r.offersFullScreen = r.offersMaximisedVert = r.offersMaximisedHorz = r.offersAbove = false;
+            r.offersMoveResize = false;
+            r.currentDesktop = r.desktop = std::nullopt;
+        };
+        QTest::newRow("twm 1.0.10, no desktop protocol: covered and raised as with none")
+            << seen("", noEwmh) << true << false << true << false << true;
+        QTest::newRow("twm 1.0.10, a second start before any takeover: raised") << seen("", noEwmh) << false
+                                                                                << false << false << true << true;
         QTest::newRow("no X11 (a Wayland compositor)") << seen("", wayland) << true << false << false << true << true;
         QTest::newRow("no X11, active") << seen("", wayland) << true << true << false << false << false;
     }
