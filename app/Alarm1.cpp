@@ -96,6 +96,7 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFil
 
 TovF_Principal::~TovF_Principal()
 {
+    sound_.stop(); // what would run after the tones is this window's
     if (ovF_Principal == this)
         ovF_Principal = nullptr;
 }
@@ -280,10 +281,11 @@ void TovF_Principal::optOnOffClick() { AlarmeLigado = 0; }
 void TovF_Principal::RadioButton1Click()
 {
     AlarmeLigado = 1;
-    sound_.prepare();
     prepareBringToFront();
 }
 
+// The tick's tones sound after it returns: what comes after them (the
+// clock's caption) runs when they end, and the next tick waits till then.
 void TovF_Principal::Timer1Timer()
 {
     if (closed_)
@@ -295,11 +297,21 @@ void TovF_Principal::Timer1Timer()
         txtAjuste->setText(*recovery.replacement);
     }
 
-    if (shouldTakeOver(txtAjuste->text(), clock_.time(), AlarmeLigado))
+    if (shouldTakeOver(recovery.alarm, clock_.time(), AlarmeLigado)) {
         ovF_Principal->takeOverScreen();
-
-    Relogio->setText(TimeToStr(clock_.time()));
+        Timer1->hold();
+        sound_.play(tonesFor(ovCB_Toque->currentText()), [this] {
+            showTime();
+            Timer1->resume();
+        });
+        return;
+    }
+    if (tonesDueSoon(recovery.alarm, clock_.time(), AlarmeLigado))
+        sound_.prepare();
+    showTime();
 }
+
+void TovF_Principal::showTime() { Relogio->setText(TimeToStr(clock_.time())); }
 
 void TovF_Principal::takeOverScreen()
 {
@@ -324,15 +336,6 @@ void TovF_Principal::takeOverScreen()
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
-
-    // A close while a tone plays (served as its wait ends) lets that tone end
-    // and starts no other.
-    sound_.beginTick();
-    for (const Tone &tone : tonesFor(ovCB_Toque->currentText())) {
-        if (closed_)
-            break;
-        sound_.Beep(tone.frequency, tone.duration);
-    }
 }
 
 // Told to the window system on the window as it is: re-creating it (what
@@ -416,9 +419,7 @@ void TovF_Principal::BitBtn1Click()
 {
     StrToTime(Edit1->maskedText());
     AlarmeLigado = 1;
-    // Armed: the speaker and the takeover's names get ready now, not at the
-    // first tone.
-    sound_.prepare();
+    // Armed: the takeover's names are asked now, not on the alarm's path.
     prepareBringToFront();
     const QString typed = Edit1->maskedText();
     try {
@@ -450,10 +451,12 @@ void TovF_Principal::paintEvent(QPaintEvent *event)
 }
 
 // Every way of closing the window ends the program as "Sair" does: the last
-// window closed ends the loop, and from here on no tick shows it again.
+// window closed ends the loop, and from here on no tick shows it again and
+// no tone starts (the one sounding ends in its time).
 void TovF_Principal::closeEvent(QCloseEvent *event)
 {
     closed_ = true;
     Timer1->setEnabled(false);
+    sound_.stop();
     QWidget::closeEvent(event);
 }

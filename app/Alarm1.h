@@ -69,6 +69,7 @@ private:
     void afterFirstFrame();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
+    void showTime();
     void stayOnTop();
     QtWindow asQtHoldsIt() const;
     void askQt(const TakeoverRequests &asks);
@@ -79,7 +80,7 @@ private:
     Sound &sound_;
     const FilePath departureFile_;
     bool firstFrameShown_ = false;
-    // Closed for good: nothing shows the window again or starts a tone.
+    // Closed for good: no tick and no running copy's request shows it again.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
     TakeoverState takeover_; // what the takeover's earlier ticks asked and saw

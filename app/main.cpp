@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "platform/Clock.h"
 #include "platform/InstanceGuard.h"
+#include "platform/QtWarnings.h"
 #include "platform/SystemSound.h"
 
 #include <cstdio>
@@ -31,6 +32,7 @@ std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 
 int main(int, char *argv[])
 {
+    holdBackRuntimeFolderWarnings();
     // The program takes no command line: Qt would read its own options from
     // it (-reverse, -style, -platform, -geometry). What Qt reads from the
     // environment still counts.

@@ -92,10 +92,15 @@ inline void countSkipsAndRepeats(const std::vector<QString> &shown, int &skipped
     }
 }
 
-// A speaker that sounds nothing and returns at once.
+// A speaker that sounds nothing: the tones end as they are handed over.
 class SilentSound : public Sound {
 public:
-    void Beep(unsigned, unsigned) override {}
+    void play(const std::vector<Tone> &, std::function<void()> then) override
+    {
+        if (then)
+            then();
+    }
+    void stop() override {}
     void MessageBeep(unsigned) override {}
 };
 

@@ -32,18 +32,18 @@ namespace {
 class StampingSound : public Sound {
 public:
     explicit StampingSound(Sound &inner) : inner_(inner) {}
-    void Beep(unsigned frequency, unsigned duration) override
+    void play(const std::vector<Tone> &tones, std::function<void()> then) override
     {
-        if (watching && first == 0) {
+        if (watching && first == 0 && !tones.empty()) {
             first = wallMicros();
             if (check)
                 applied = check();
         }
-        inner_.Beep(frequency, duration);
+        inner_.play(tones, std::move(then));
     }
+    void stop() override { inner_.stop(); }
     void MessageBeep(unsigned type) override { inner_.MessageBeep(type); }
     void prepare() override { inner_.prepare(); }
-    void beginTick() override { inner_.beginTick(); }
 
     bool watching = false;
     std::int64_t first = 0;
@@ -54,12 +54,14 @@ private:
     Sound &inner_;
 };
 
-// The next second boundary at least 400 ms away, in epoch milliseconds.
+// The next second boundary at least 2400 ms away, in epoch milliseconds:
+// the window's ticks before it get the speaker ready, as they do before any
+// departure armed ahead of time.
 std::int64_t nextBoundary()
 {
     const std::int64_t now = wallMicros() / 1000;
-    std::int64_t due = SecondTimer::nextBoundary(now);
-    if (due - now < 400)
+    std::int64_t due = SecondTimer::nextBoundary(now) + 2000;
+    if (due - now < 2400)
         due += 1000;
     return due;
 }
@@ -155,12 +157,11 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
             }
             sound.first = 0;
             sound.watching = true;
-            sound.Beep(3000, 500);
-            sound.Beep(1000, 500);
+            sound.play({{3000, 500}, {1000, 500}}, [&] { rung = true; });
             sound.watching = false;
-            rung = true;
         });
         sound.check = nullptr;
+        sound.prepare();
         timer.start(bareDelay(wallMicros() / 1000, alarm.due));
         waitUntil([&] { return rung; }, 4000);
         alarm.tone = sound.first;

@@ -133,6 +133,20 @@ END {
     }
     printf "        RSS after 1,000 ticks %s KiB (bare %s), whole bench %s s\n",
         num("growth_ponto_rss_1000_kib", "%.0f"), num("growth_bare_rss_1000_kib", "%.0f"), num("bench_seconds", "%d")
+    if (has("idle_armed_wakeups_per_s") || has("onset_ringing_ms_n")) {
+        printf "        through PipeWire: wake-ups/s idle unarmed %s, armed 10 min ahead %s (streams held %s), xclock %s;\n",
+            num("idle_unarmed_wakeups_per_s", "%.1f"), num("idle_armed_wakeups_per_s", "%.1f"), num("idle_armed_streams", "%d"),
+            num("idle_xclock_wakeups_per_s", "%.1f")
+        printf "          CPU ms/min unarmed %s, armed %s, xclock %s; departure -> sink median/p99 %s/%s ms (%s alarms);\n",
+            num("idle_unarmed_cpu_ms_per_min", "%d"), num("idle_armed_cpu_ms_per_min", "%d"), num("idle_xclock_cpu_ms_per_min", "%d"),
+            num("onset_departure_ms_median", "%d"), num("onset_departure_ms_p99", "%d"), num("onset_departure_ms_n", "%d")
+        printf "          each ringing second -> sink median/p99 %s/%s ms (%s s), bare ALSA client %s/%s ms (%s s);\n",
+            num("onset_ringing_ms_median", "%d"), num("onset_ringing_ms_p99", "%d"), num("onset_ringing_ms_n", "%d"),
+            num("onset_bare_ms_median", "%d"), num("onset_bare_ms_p99", "%d"), num("onset_bare_ms_n", "%d")
+        printf "          long ringing: CPU %s ms/min, %s wake-ups/s, onset first/last minute median %s/%s ms\n",
+            num("ring_cpu_ms_per_min", "%d"), num("ring_wakeups_per_s", "%.1f"),
+            num("ring_first_minute_onset_ms_median", "%d"), num("ring_last_minute_onset_ms_median", "%d")
+    }
     if (has("code_commit"))
         printf "        program code measured: %s\n", val["code_commit"]
     if (has("screen_part_seconds"))

@@ -15,7 +15,10 @@
 #                            quiet and with every core busy) and "longring"
 #                            (tone 01 for BENCH_LONGRING_MINUTES, default 2;
 #                            10 for the full measure) may be added;
-#                            BENCH_SCREEN_WMS the window managers of "screen".
+#                            BENCH_SCREEN_WMS the window managers of "screen";
+#                            "sound" (the tones through a user's PipeWire,
+#                            bench/sound_server.sh, about eight minutes) may
+#                            be added too.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
@@ -458,6 +461,12 @@ if part growth; then
     valgrind_run vgponto "$DISP_B" "$PONTO" &
     valgrind_run vgbare "$DISP_C" "$BARE" &
     wait
+fi
+
+if part sound; then
+    log "sound server: idle, $ALARMS departures, a minute of ringing beside a bare ALSA client, $LONGRING_MINUTES min of tone 01"
+    BENCH_SOUND_ALARMS=$ALARMS bash "$REPO/bench/sound_server.sh" "$PONTO" "$BIN" "$WORK/res.sound" "$LONGRING_MINUTES" \
+        >"$WORK/sound.log" 2>&1 || log "sound: ended with status $?"
 fi
 
 if part screen; then

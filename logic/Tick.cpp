@@ -8,18 +8,26 @@
 Recovery recover(const QString &alarmText, TTime lastConverted)
 {
     try {
-        return {StrToTime(alarmText), std::nullopt};
+        const TTime time = StrToTime(alarmText);
+        return {time, std::nullopt, time};
     } catch (const EConvertError &) {
-        return {lastConverted, TimeToStr(lastConverted)};
+        // The long time format drops the milliseconds: the alarm is the
+        // replacement's own time, as the text will read from now on.
+        const QString replacement = TimeToStr(lastConverted);
+        return {lastConverted, replacement, StrToTime(replacement)};
     }
 }
 
-bool shouldTakeOver(const QString &alarmText, TTime now, std::uint8_t armed)
+bool shouldTakeOver(TTime alarm, TTime now, std::uint8_t armed) { return now > alarm && armed == 1; }
+
+bool tonesDueSoon(TTime alarm, TTime now, std::uint8_t armed)
 {
-    if (alarmText.isEmpty())
+    if (armed != 1)
         return false;
-    const TTime alarm = StrToTime(alarmText);
-    return now > alarm && armed == 1;
+    TTime ahead = alarm - now;
+    if (ahead < 0)
+        ahead += 1.0;
+    return ahead <= soundLead;
 }
 
 QPoint exitButtonPlace(QSize clientArea, QSize button)

@@ -12,17 +12,27 @@
 // Recovery of the alarm-time text. When the text converts, `time` is its
 // time; when it does not, `time` stays the last one that converted and
 // `replacement` holds that time in the long time format, the text to put in
-// its place (the caller sounds the default beep).
+// its place (the caller sounds the default beep). `alarm` is the time of the
+// text the alarm holds afterwards, its own or the replacement's: the tick
+// reads the alarm from it and converts its text once.
 struct Recovery {
     TTime time;
     std::optional<QString> replacement;
+    TTime alarm;
 };
 Recovery recover(const QString &alarmText, TTime lastConverted);
 
-// Whether the tick takes the screen over: an empty alarm-time text never
-// does; otherwise the text is converted (unguarded: a failure propagates) and
-// the alarm must be armed (exactly 1) and the time strictly past it.
-bool shouldTakeOver(const QString &alarmText, TTime now, std::uint8_t armed);
+// Whether the tick takes the screen over: the alarm must be armed (exactly 1)
+// and the time strictly past it.
+bool shouldTakeOver(TTime alarm, TTime now, std::uint8_t armed);
+
+// How far ahead of an armed departure the speaker gets its device ready.
+constexpr TTime soundLead = 3000.0 / msecsPerDay;
+
+// Whether the armed departure comes within `soundLead` from now, midnight
+// counted: the tones are due soon, so the device is opened now. Once the
+// departure has passed the ringing itself keeps the device open.
+bool tonesDueSoon(TTime alarm, TTime now, std::uint8_t armed);
 
 // Where the exit button goes at the takeover: (580, 580), or just far
 // enough up and left to lie wholly inside a smaller client area.

@@ -75,23 +75,26 @@ void TimeMask::changeTo(const QString &positions)
 
 std::optional<int> TimeMask::type(const QString &text, Place at)
 {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == timeSeparator || isDigit(c); }))
-        return std::nullopt;
     QString positions = blanked(positions_, at.start, at.selected);
     int cursor = at.start;
+    bool typed = false;
     for (QChar c : text) {
         if (c == timeSeparator) {
             cursor = std::max(cursor, separator + 1);
-        } else if (isDigit(c)) {
+        } else if (isDigit(c) || (c == blank && cursor == 0)) {
             if (cursor == separator)
                 ++cursor;
-            if (cursor >= length)
-                break;
-            positions[cursor++] = c;
+            if (cursor < length)
+                positions[cursor++] = c;
             if (cursor == separator)
                 ++cursor;
+        } else {
+            continue;
         }
+        typed = true;
     }
+    if (!typed)
+        return std::nullopt;
     changeTo(positions);
     return cursor;
 }
@@ -99,8 +102,9 @@ std::optional<int> TimeMask::type(const QString &text, Place at)
 std::optional<int> TimeMask::paste(const QString &text, Place at)
 {
     const QRegularExpressionMatch time = wholeTime().match(text);
+    // Blanks in other text part its words; none of them is a typed blank.
     if (!time.hasMatch())
-        return type(text, at);
+        return type(QString(text).remove(blank), at);
     changeTo(laidOut(time.captured(1) + timeSeparator + time.captured(2)));
     return length;
 }

@@ -12,11 +12,12 @@
 //
 // An edit works at a Place, a cursor or a selection, and returns where the
 // cursor goes afterwards. Typing overwrites the position at the cursor and
-// steps over the separator; what is neither a digit nor ':' is dropped, and
-// so is what comes past the last position. A paste that reads as one whole
+// steps over the separator; a blank typed at the optional hour position
+// leaves it unfilled (' 805' types ' 8:05'); anything else that is neither a
+// digit nor ':' is dropped, and so is what comes past the last position. A paste that reads as one whole
 // time (hours and minutes, with or without the ':', blanks around; "17:45",
 // "830", the field's own "_8:30") replaces the field, the hours
-// right-aligned; any other text is typed.
+// right-aligned; any other text is typed, its blanks dropped.
 //
 // It also keeps the text from before the edit under way, which Escape
 // brings back, and so knows whether the field may be left.
@@ -46,7 +47,7 @@ public:
     // last two characters.
     void setText(const QString &text);
 
-    // Nothing when the text holds no digit and no ':': the cursor and the
+    // Nothing when nothing of the text can be typed: the cursor and the
     // selection stay as they are.
     std::optional<int> type(const QString &text, Place at);
     std::optional<int> paste(const QString &text, Place at);

@@ -4,6 +4,8 @@
 
 #include "platform/LibrarySymbol.h"
 
+#include <mutex>
+
 namespace {
 
 const AlsaLibrary *loaded()
@@ -20,14 +22,21 @@ const AlsaLibrary *loaded()
                           resolve(library, "snd_pcm_recover", alsa.pcmRecover) &&
                           resolve(library, "snd_pcm_drain", alsa.pcmDrain) &&
                           resolve(library, "snd_pcm_prepare", alsa.pcmPrepare) &&
-                          resolve(library, "snd_pcm_close", alsa.pcmClose);
+                          resolve(library, "snd_pcm_close", alsa.pcmClose) &&
+                          resolve(library, "snd_config_update_free_global", alsa.configUpdateFreeGlobal);
     return complete ? &alsa : nullptr;
 }
 
 } // namespace
 
+// Tried again after a failure: one that came of a passing cause (no
+// descriptor left) must not keep the tones silent for good.
 const AlsaLibrary *AlsaLibrary::load()
 {
-    static const AlsaLibrary *const alsa = loaded();
+    static std::mutex mutex;
+    static const AlsaLibrary *alsa = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!alsa)
+        alsa = loaded();
     return alsa;
 }

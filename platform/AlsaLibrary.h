@@ -14,7 +14,8 @@ struct AlsaLibrary {
     decltype(&snd_pcm_drain) pcmDrain;
     decltype(&snd_pcm_prepare) pcmPrepare;
     decltype(&snd_pcm_close) pcmClose;
+    decltype(&snd_config_update_free_global) configUpdateFreeGlobal;
 
-    // Loads it once; nullptr when it is missing or lacks one of the calls.
+    // Loads it once it can; nullptr when it is missing or lacks one of the calls.
     static const AlsaLibrary *load();
 };

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: MIT
+// ALSA's default device: opened when tones are due, closed after them, and
+// opened again after any failure.
 #include "platform/AlsaSpeaker.h"
 
+#include "logic/SoundProblem.h"
 #include "platform/AlsaLibrary.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -14,33 +24,97 @@ namespace {
 // canberra's alike; the program says in one line what the user needs.
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
+std::int64_t steadyNow()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the process can open no more files right now.
+bool descriptorsExhausted()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
+// alsa-lib reads the files ALSA_CONFIG_PATH names to their end before it
+// opens anything; one that never ends (a device, a pipe) would make it read
+// and allocate until the machine runs out of memory. Such a configuration
+// is not read at all. Empty when the configuration can be read.
+std::string unreadableConfiguration()
+{
+    const char *paths = std::getenv("ALSA_CONFIG_PATH");
+    if (!paths)
+        return {};
+    const std::string list(paths);
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t to = std::min(list.find_first_of(": ", from), list.size());
+        const std::string path = list.substr(from, to - from);
+        struct stat st {};
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return "a configuração do ALSA em " + path + " não é um arquivo comum";
+        from = to + 1;
+    }
+    return {};
+}
+
 } // namespace
 
-// Shared with the thread, which may outlive the speaker when the device
-// never returns from a call.
+// One line per failure: the first of a run of them, until a tone plays.
+struct AlsaSpeaker::Report {
+    std::mutex mutex;
+    bool failing = false;
+    std::atomic<int> stuck{0}; // threads left inside a device call
+
+    void failed(const std::string &why)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failing)
+            return;
+        failing = true;
+        std::fprintf(stderr, "ponto: sem som (%s): os toques seguem mudos até o som voltar\n", why.c_str());
+    }
+    void played()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failing = false;
+    }
+};
+
+// Shared with its thread, which may outlive the speaker (or be left by it)
+// when the device never returns from a call.
 struct AlsaSpeaker::State {
+    explicit State(std::shared_ptr<Report> report) : report(std::move(report)) {}
+
     std::mutex mutex;
     std::condition_variable changed;
-    bool stop = false;
+    bool stop = false;      // the speaker is going
+    bool abandoned = false; // left stuck in the device: drop everything once out
     bool wantOpen = false;
-    bool opened = false;
-    bool busy = false; // opening or playing, outside the lock
+    bool wantClose = false;
+    bool open = false;
+    std::int64_t busySince = 0; // in a device call since then (steady ns); 0 outside one
     std::deque<std::vector<int16_t>> tones; // waiting for their turn
     std::size_t waiting = 0;                // samples in `tones`
-    std::size_t refused = 0;                // samples refused since a tone was taken
-    std::string problem;
+    const std::shared_ptr<Report> report;
 
     // Only the thread touches these.
     const AlsaLibrary *alsa = nullptr;
     snd_pcm_t *pcm = nullptr;
 
     void run();
-    void openDevice();
-    void play(const std::vector<int16_t> &samples); // a failure closes the device
-    void close();
+    // Outside the lock; each returns the failure's cause, empty on success.
+    std::string openDevice();
+    std::string play(const std::vector<int16_t> &samples);
+    void closeDevice(bool drain);
 };
 
-AlsaSpeaker::AlsaSpeaker() : state_(std::make_shared<State>())
+AlsaSpeaker::AlsaSpeaker() : report_(std::make_shared<Report>()), state_(std::make_shared<State>(report_))
 {
     std::thread([state = state_] { state->run(); }).detach();
 }
@@ -54,138 +128,185 @@ AlsaSpeaker::~AlsaSpeaker()
     // before the program goes on (a reader of a piped device sees its end),
     // unless the thread is stuck inside the device: then it is left to the
     // end of the process.
-    state_->changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !state_->pcm && !state_->busy; });
+    state_->changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !state_->open && !state_->busySince; });
+}
+
+void AlsaSpeaker::replaceIfStuck()
+{
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (!state_->abandoned) {
+            const std::int64_t since = state_->busySince;
+            if (!since || steadyNow() - since < std::chrono::nanoseconds(stuckAfter).count())
+                return;
+            state_->abandoned = true;
+            state_->tones.clear();
+            state_->waiting = 0;
+            ++report_->stuck;
+            report_->failed(soundProblem(ETIMEDOUT));
+        }
+    }
+    // Past the limit the stuck one stays, taking tones it drops, until one
+    // of those left comes back.
+    if (report_->stuck > mostStuck)
+        return;
+    state_ = std::make_shared<State>(report_);
+    std::thread([state = state_] { state->run(); }).detach();
 }
 
 void AlsaSpeaker::open()
 {
+    replaceIfStuck();
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->wantOpen) {
+    state_->wantClose = false;
+    if (!state_->open && !state_->wantOpen) {
         state_->wantOpen = true;
         state_->changed.notify_all();
     }
 }
 
-bool AlsaSpeaker::start(std::vector<int16_t> samples)
+void AlsaSpeaker::close()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if ((state_->opened && !state_->pcm) || !state_->problem.empty())
-        return false;
-    if (state_->waiting + samples.size() > backlog) {
-        state_->refused += samples.size();
-        if (state_->refused > stalled)
-            state_->problem = "o dispositivo não responde";
-        return false;
-    }
-    state_->wantOpen = true;
+    state_->wantOpen = false;
+    state_->wantClose = true;
+    state_->changed.notify_all();
+}
+
+void AlsaSpeaker::start(std::vector<int16_t> samples)
+{
+    replaceIfStuck();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->waiting + samples.size() > backlog)
+        return;
+    state_->wantClose = false;
     state_->waiting += samples.size();
     state_->tones.push_back(std::move(samples));
     state_->changed.notify_all();
-    return true;
-}
-
-std::string AlsaSpeaker::problem() const
-{
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->problem;
 }
 
 void AlsaSpeaker::State::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return stop || (wantOpen && !opened) || !tones.empty(); });
-        if (stop)
+        changed.wait(lock, [this] {
+            return stop || abandoned || (wantOpen && !open) || (wantClose && tones.empty()) || !tones.empty();
+        });
+        if (stop || abandoned)
             break;
-        busy = true;
-        if (!opened) {
+        busySince = steadyNow();
+        if (wantClose && tones.empty()) {
+            wantClose = false;
             lock.unlock();
-            openDevice();
+            closeDevice(true);
             lock.lock();
-            opened = true;
+            open = false;
+        } else if (!open) {
+            wantOpen = false;
+            lock.unlock();
+            const std::string why = openDevice();
+            lock.lock();
+            open = why.empty();
+            if (!open) {
+                // Those tones cannot play; the next one tries again.
+                tones.clear();
+                waiting = 0;
+                report->failed(why);
+            }
         } else {
             const std::vector<int16_t> samples = std::move(tones.front());
             tones.pop_front();
             waiting -= samples.size();
-            refused = 0;
             lock.unlock();
-            if (pcm)
-                play(samples);
+            const std::string why = play(samples);
             lock.lock();
+            if (!why.empty()) {
+                open = false;
+                report->failed(why);
+            } else {
+                report->played();
+            }
         }
-        busy = false;
+        busySince = 0;
         changed.notify_all();
     }
-    if (pcm) {
+    const bool left = abandoned;
+    if (open) {
         lock.unlock();
-        close();
+        closeDevice(!left);
         lock.lock();
-        pcm = nullptr;
+        open = false;
     }
     changed.notify_all();
+    lock.unlock();
+    if (left)
+        --report->stuck;
 }
 
-void AlsaSpeaker::State::close()
+void AlsaSpeaker::State::closeDevice(bool drain)
 {
-    alsa->pcmDrain(pcm);
+    if (!pcm)
+        return;
+    if (drain)
+        alsa->pcmDrain(pcm);
     alsa->pcmClose(pcm);
+    pcm = nullptr;
 }
 
-void AlsaSpeaker::State::openDevice()
+std::string AlsaSpeaker::State::openDevice()
 {
-    std::string why;
+    if (std::string why = unreadableConfiguration(); !why.empty())
+        return why;
+    alsa = AlsaLibrary::load();
+    if (!alsa)
+        return descriptorsExhausted() ? soundProblem(0, true) : "biblioteca do ALSA não encontrada";
+    alsa->libErrorSetHandler(quietAlsa);
     snd_pcm_t *device = nullptr;
-    const AlsaLibrary *library = AlsaLibrary::load();
-    if (!library) {
-        why = "biblioteca do ALSA não encontrada";
-    } else {
-        library->libErrorSetHandler(quietAlsa);
-        int err = library->pcmOpen(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
-        if (err >= 0) {
-            // About 50 ms of buffer: short enough that a tone starts at once,
-            // long enough to ride out a scheduling hiccup without an underrun.
-            err = library->pcmSetParams(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1,
-                                          50000);
-            if (err < 0)
-                library->pcmClose(device);
-        }
-        if (err < 0) {
-            device = nullptr;
-            why = "erro " + std::to_string(-err) + " do ALSA";
-        }
+    int err = alsa->pcmOpen(&device, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (err >= 0) {
+        // About 50 ms of buffer: short enough that a tone starts at once,
+        // long enough to ride out a scheduling hiccup without an underrun.
+        err = alsa->pcmSetParams(device, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1, 50000);
+        if (err < 0)
+            alsa->pcmClose(device);
     }
-    std::lock_guard<std::mutex> guard(mutex);
-    alsa = library;
+    if (err < 0) {
+        const bool exhausted = descriptorsExhausted();
+        // alsa-lib keeps the configuration it read, even one it could read
+        // only in part (no descriptor left for a file it includes): the next
+        // open reads it afresh.
+        alsa->configUpdateFreeGlobal();
+        return soundProblem(err, exhausted);
+    }
     pcm = device;
-    problem = why;
+    return {};
 }
 
-void AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
+std::string AlsaSpeaker::State::play(const std::vector<int16_t> &samples)
 {
     // The whole tone is handed over at once, so the buffer fills and the
     // stream starts in the first write, without waiting for a threshold.
     // No drain after it: the next tone follows in the same stream, and a
-    // stream left to run dry (an underrun) is brought back by the recover
-    // below at the next write, every sample of the last tone played.
+    // stream left to run dry between ticks (an underrun) is brought back by
+    // the recover below at the next write. A recover that brings nothing
+    // back (the write fails again before a sample goes in: a sound server
+    // that went away answers so for ever) is a failure.
     const int16_t *next = samples.data();
     snd_pcm_uframes_t left = samples.size();
-    int err = 0;
+    bool recovered = false;
     while (left > 0) {
-        snd_pcm_sframes_t written = alsa->pcmWritei(pcm, next, left);
+        const snd_pcm_sframes_t written = alsa->pcmWritei(pcm, next, left);
         if (written < 0) {
-            err = alsa->pcmRecover(pcm, int(written), 1);
-            if (err < 0)
-                break;
+            if (recovered || alsa->pcmRecover(pcm, int(written), 1) < 0) {
+                closeDevice(false);
+                return soundProblem(int(written));
+            }
+            recovered = true;
             continue;
         }
+        recovered = false;
         next += written;
         left -= snd_pcm_uframes_t(written);
     }
-    if (err >= 0)
-        return;
-
-    alsa->pcmClose(pcm);
-    std::lock_guard<std::mutex> guard(mutex);
-    pcm = nullptr;
-    problem = "erro " + std::to_string(-err) + " do ALSA";
+    return {};
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,8 +25,6 @@ qint64 wallMs()
 SecondTimer::SecondTimer(QObject *parent)
     : QObject(parent), fd_(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    deliver_.setSingleShot(true);
-    connect(&deliver_, &QTimer::timeout, this, &SecondTimer::timeout);
     if (fd_ >= 0) {
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &SecondTimer::expired);
@@ -59,8 +58,17 @@ void SecondTimer::setEnabled(bool enabled)
             const itimerspec off{};
             ::timerfd_settime(fd_, 0, &off, nullptr);
         }
-        deliver_.stop();
+        dueWhileHeld_ = false;
     }
+}
+
+void SecondTimer::hold() { held_ = true; }
+
+void SecondTimer::resume()
+{
+    held_ = false;
+    if (std::exchange(dueWhileHeld_, false) && enabled_)
+        emit timeout();
 }
 
 // Aimed through the clock this process reads, so a clock faked for the
@@ -86,6 +94,10 @@ void SecondTimer::expired()
     // error box) does not stop the clock behind it. A tick that runs past the
     // next second finds that one expired: it comes once, at once.
     arm();
-    if (expirations > 0 && !cancelled)
-        deliver_.start(0);
+    if (expirations == 0 || cancelled)
+        return;
+    if (held_)
+        dueWhileHeld_ = true;
+    else
+        emit timeout();
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <QObject>
-#include <QTimer>
 
 class QSocketNotifier;
 
@@ -17,6 +16,11 @@ public:
     ~SecondTimer() override;
 
     void setEnabled(bool enabled);
+    // A tick whose work goes on after its handler returns (its tones) holds
+    // the ticks that fall due meanwhile; resume() delivers them, once, at
+    // once. Holding never stops the timer: the clock keeps its seconds.
+    void hold();
+    void resume();
 
     // The wall time, in epoch milliseconds, of the tick after `nowMs`: the
     // first millisecond the clock reads past the next second boundary. The
@@ -38,9 +42,7 @@ private:
     // the clock is set.
     int fd_ = -1;
     QSocketNotifier *notifier_ = nullptr;
-    // The tick itself goes out as a timer event, held back like every other
-    // timer while a tone sounds (see SystemSound), so a tick never starts
-    // inside another one's tone.
-    QTimer deliver_;
     bool enabled_ = false;
+    bool held_ = false;
+    bool dueWhileHeld_ = false;
 };

@@ -15,11 +15,15 @@ public:
     SoundTheme &operator=(const SoundTheme &) = delete;
 
     // Starts the theme's sound for the event and returns at once; false when
-    // there is no theme library or it cannot play the sound.
+    // there is no theme library or it cannot play the sound. A context that
+    // fails (its sound server restarted since) is made anew once.
     bool play(const char *eventId, const char *description);
+    // Lets go of the sound server until the next sound.
+    void close();
 
 private:
     void load();
+    bool createContext();
 
     using Create = int (*)(ca_context **);
     using Destroy = int (*)(ca_context *);
@@ -29,6 +33,8 @@ private:
     bool tried_ = false;
     QLibrary library_;
     ca_context *context_ = nullptr;
+    Create create_ = nullptr;
+    Variadic changeProps_ = nullptr;
     Destroy destroy_ = nullptr;
     PlayFn play_ = nullptr;
 };

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The speaker of the machine, and the one place a tone blocks the program.
+// The speaker of the machine: a tick's tones one after the other, the event
+// loop running on meanwhile.
 #include "platform/SystemSound.h"
 
 #include "logic/ToneSynth.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QSocketNotifier>
 
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
-#include <sys/timerfd.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -35,92 +31,119 @@ std::int64_t pastWallSecond()
 
 } // namespace
 
-SystemSound::SystemSound() : wakeFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+SystemSound::SystemSound()
 {
     // A piped device whose reader went away must fail the write, which ends
     // in silence, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    toneEnd_.setSingleShot(true);
+    toneEnd_.setTimerType(Qt::PreciseTimer);
+    connect(&toneEnd_, &QTimer::timeout, this, &SystemSound::toneEnded);
+    idle_.setSingleShot(true);
+    idle_.setInterval(idleCloseMs);
+    connect(&idle_, &QTimer::timeout, this, &SystemSound::closeIfIdle);
 }
 
-SystemSound::~SystemSound()
+SystemSound::~SystemSound() { held_.release(); }
+
+void SystemSound::prepare()
 {
-    delete wake_;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    speaker_.open();
+    keepOpen();
 }
 
-void SystemSound::prepare() { speaker_.open(); }
-
-void SystemSound::beginTick() { schedule_.beginTick(steadyNow(), pastWallSecond()); }
-
-void SystemSound::Beep(unsigned frequency, unsigned duration)
+void SystemSound::play(const std::vector<Tone> &tones, std::function<void()> then)
 {
-    using namespace std::chrono;
-    if (duration == 0)
-        return;
-    const std::int64_t end = schedule_.endOf(steadyNow(), std::int64_t(duration) * 1'000'000);
-    // Without a device (none when opened, failed since, or stuck) the tone
-    // still takes its time, so the ringing keeps its rhythm; so it does on a
-    // device that takes samples faster than it plays them. The device is not
-    // opened again: a retry could stall on a broken sound server; one
-    // plugged in later is heard from the next start.
-    if (!speaker_.start(synthesizeTone(frequency, duration, AlsaSpeaker::sampleRate)))
-        reportMuteOnce(speaker_.problem());
-    waitDrawn(steady_clock::time_point(nanoseconds(end)));
-}
-
-// Sleeps until `end`, serving what the window system sends that is not user
-// input, then hands on the input it held back. A timer on the steady clock
-// (the clock `end` is on) wakes the loop at the end: Qt's own timers are
-// held back with the rest, so they cannot.
-void SystemSound::waitDrawn(std::chrono::steady_clock::time_point end)
-{
-    if (!wake_ && wakeFd_ >= 0) {
-        wake_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read);
-        QObject::connect(wake_, &QSocketNotifier::activated, [fd = wakeFd_] {
-            std::uint64_t expirations = 0;
-            (void)!::read(fd, &expirations, sizeof expirations);
-        });
+    // The window holds its next tick until `then`: a play never meets
+    // another one's tones. Should it, its tones follow them.
+    const bool idle = !sounding_ && pending_.empty();
+    pending_.insert(pending_.end(), tones.begin(), tones.end());
+    if (then_ && then) {
+        then_ = [first = std::move(then_), second = std::move(then)] {
+            first();
+            second();
+        };
+    } else if (then) {
+        then_ = std::move(then);
     }
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            break;
-        // Aimed by the time left, again after every wake-up, rather than at
-        // `end` itself: libfaketime, which the desktop tests run under,
-        // converts a relative timer but not an absolute one on this clock.
-        itimerspec at{};
-        at.it_value.tv_sec = left / 1'000'000'000;
-        at.it_value.tv_nsec = left % 1'000'000'000;
-        if (!wake_ || ::timerfd_settime(wakeFd_, 0, &at, nullptr) != 0) {
-            // No timer to wake us (no descriptor left): the tone keeps its
-            // time undrawn rather than waiting on the display.
-            std::this_thread::sleep_until(end);
-            return;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::X11ExcludeTimers);
-    }
-    // The X11 event source hands on the input it holds only after a
-    // wake-up; without one it would wait for the next event from the display.
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
-    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    if (!idle)
+        return;
+    ++played_;
+    schedule_.beginTick(steadyNow(), pastWallSecond());
+    next();
 }
 
-// The user hears of a silent device once, not at every tone.
-void SystemSound::reportMuteOnce(const std::string &why)
+void SystemSound::stop()
 {
-    if (toldMute_ || why.empty())
+    ++played_;
+    pending_.clear();
+    then_ = nullptr;
+}
+
+void SystemSound::next()
+{
+    while (!pending_.empty() && pending_.front().duration == 0)
+        pending_.pop_front();
+    if (!pending_.empty()) {
+        const Tone tone = pending_.front();
+        pending_.pop_front();
+        Beep(tone);
         return;
-    toldMute_ = true;
-    std::fprintf(stderr, "ponto: nenhum dispositivo de som disponível (%s): os toques ficam mudos\n", why.c_str());
+    }
+    if (std::function<void()> then = std::exchange(then_, nullptr))
+        then();
+}
+
+void SystemSound::Beep(const Tone &tone)
+{
+    const std::int64_t now = steadyNow();
+    endsAt_ = schedule_.endOf(now, std::int64_t(tone.duration) * 1'000'000);
+    sounding_ = true;
+    held_.hold();
+    // Without a device the tone still takes its time, so the ringing keeps
+    // its rhythm and the next tone tries the device again.
+    speaker_.start(synthesizeTone(tone.frequency, tone.duration, AlsaSpeaker::sampleRate));
+    keepOpen();
+    toneEnd_.start(int((endsAt_ - now + 999'999) / 1'000'000));
+}
+
+void SystemSound::toneEnded()
+{
+    const std::int64_t left = endsAt_ - steadyNow();
+    if (left > 0) {
+        toneEnd_.start(int((left + 999'999) / 1'000'000));
+        return;
+    }
+    sounding_ = false;
+    // The input held during the tone goes first, then the next step: a
+    // click on "Sair" stops the tones before another one starts.
+    held_.release();
+    QMetaObject::invokeMethod(
+        this,
+        [this, played = played_] {
+            if (played == played_)
+                next();
+        },
+        Qt::QueuedConnection);
+}
+
+void SystemSound::keepOpen() { idle_.start(); }
+
+void SystemSound::closeIfIdle()
+{
+    if (sounding_ || !pending_.empty()) {
+        idle_.start();
+        return;
+    }
+    speaker_.close();
+    theme_.close();
 }
 
 void SystemSound::MessageBeep(unsigned /*type*/)
 {
     // Every type is the theme's bell: the one sound a desktop always has.
     // The theme plays in the background, so this returns at once.
+    keepOpen();
     if (theme_.play("bell", "Som padrão do sistema"))
         return;
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -8,7 +8,9 @@
 #        dpkg-dev) and debhelper;
 # test   package's, and what the tests use: Xvfb, the window managers and
 #        compositors, xdotool, ImageMagick, libfaketime, the validators, the
-#        package checker, and the ACL tools and a FUSE vfat for the file's tests;
+#        package checker, the ACL tools and a FUSE vfat for the file's tests,
+#        and the sound server Debian's desktops run (PipeWire, WirePlumber,
+#        their Pulse and ALSA layers);
 # bench  test's, and what the measurements add: valgrind, the X11 and
 #        XDamage headers;
 # fuzz   run's, and clang with its libFuzzer run-time.
@@ -44,6 +46,7 @@ test_pkgs=(
   kwin-wayland sway weston xwayland grim python3 python3-dbus
   desktop-file-utils appstream lintian librsvg2-bin file
   acl dosfstools fusefat
+  pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa pulseaudio-utils
 )
 package_pkgs=(build-essential debhelper)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: MIT
 // GravarHora and LerHora: the departure-time file written over itself and
-// read back, each under the file's lock, on the path's own bytes.
+// read back, each under the user's lock (SaveLock), on the path's own bytes.
 #include "storage/ArquivoHora.h"
 
 #include "storage/FileErrors.h"
+#include "storage/SaveLock.h"
+#include "storage/TrustedLinks.h"
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr char ctrlZ = 0x1A;
 // Nothing opened here may wait for a peer (a pipe) or become the terminal.
 constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// The open file, closed on every way out; closing it releases its lock.
+// The open file, closed on every way out.
 class OpenFile {
 public:
     explicit OpenFile(int fd) : fd_(fd) {}
@@ -47,16 +49,14 @@ private:
 };
 
 // Looks at what the path leads to before it is opened: a pipe would wait for
-// a writer, a device would act on being opened. False when nothing is there.
-bool lookAt(const QByteArray &path, struct stat &st)
+// a writer, a device would act on being opened. Links are followed only where
+// this user can trust them.
+LinkEnd lookAt(const QByteArray &path)
 {
-    if (::stat(path.constData(), &st) != 0) {
-        checkFileStep(errno == ENOENT, path);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode))
-        raiseNotRegularFile(path, st.st_mode);
-    return true;
+    const LinkEnd end = followTrustedLinks(path);
+    if (end.exists && !S_ISREG(end.st.st_mode))
+        raiseNotRegularFile(path, end.st.st_mode);
+    return end;
 }
 
 // Looked at again once open: something else may have been put at the path
@@ -68,23 +68,6 @@ struct stat checkRegular(const OpenFile &file, const QByteArray &path)
     if (!S_ISREG(st.st_mode))
         raiseNotRegularFile(path, st.st_mode);
     return st;
-}
-
-// Shared while reading, exclusive while writing, so that a read never sees
-// half a save of another process. A lock held by another program's save or
-// read is waited for, up to a second; held longer, the step fails as an open
-// of a file held by another program would, and the window never freezes on
-// it. Every process of this program holds it for a few system calls only.
-void lock(const OpenFile &file, int how, const QByteArray &path)
-{
-    constexpr int tries = 1000;
-    constexpr timespec pause{0, 1000000}; // 1 ms
-    for (int tried = 1; ::flock(file.fd(), how | LOCK_NB) != 0; ++tried) {
-        checkFileStep(errno == EWOULDBLOCK || errno == EINTR, path);
-        if (tried == tries)
-            raiseFileError(EWOULDBLOCK, path);
-        ::nanosleep(&pause, nullptr);
-    }
 }
 
 // A size limit below the line's length would let the write put only the
@@ -164,27 +147,38 @@ FilePath departureFilePath()
 // bytes in the file's first block goes in one write, whole or not at all: a
 // crash leaves the old line or the new one, at worst followed by old bytes
 // that a read never reaches, and on a full disk the line fits in the block
-// the old one holds or, where there was none, fails before a byte is written.
+// the old one holds or, where there was none, fails, and the file it made
+// goes again.
 void GravarHora(const FilePath &path, const QString &text)
 {
     const QByteArray HoraSalva = text.left(maxChars).toLatin1() + "\r\n";
     const QByteArray &name = path.bytes();
 
-    struct stat st {};
-    const bool existed = lookAt(name, st);
+    const SaveLock held(SaveLock::Mode::Exclusive, name);
+    const LinkEnd end = lookAt(name);
     // The user's own mark is kept even by root, who may write anyway.
-    if (existed && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (end.exists && (end.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         raiseReadOnlyFile(name);
     checkSizeLimit(HoraSalva.size(), name);
 
-    OpenFile ArqTxt(::open(name.constData(), O_WRONLY | O_CREAT | openFlags, 0666));
+    // Opened as found, never through a link put at its end since; made anew
+    // only where nothing is there yet.
+    const int how = end.exists ? O_WRONLY | O_NOFOLLOW : O_WRONLY | O_CREAT | O_EXCL;
+    OpenFile ArqTxt(::open(end.path.constData(), how | openFlags, 0666));
     if (ArqTxt.fd() < 0) {
-        if (!existed && (errno == EACCES || errno == EPERM))
+        if (!end.exists && (errno == EACCES || errno == EPERM))
             raiseFolderError(errno, folderOf(name));
         raiseFileError(errno, name);
     }
-    lock(ArqTxt, LOCK_EX, name);
-    const off_t oldSize = checkRegular(ArqTxt, name).st_size;
+    const struct stat opened = checkRegular(ArqTxt, name);
+    // A file this save made and could not fill goes again: left empty, it
+    // would restore as a blank time at the next start, with no word why.
+    auto removeIfMade = qScopeGuard([&] {
+        struct stat named {};
+        if (!end.exists && ::lstat(end.path.constData(), &named) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino)
+            ::unlink(end.path.constData());
+    });
 
     ssize_t written;
     do
@@ -195,22 +189,23 @@ void GravarHora(const FilePath &path, const QString &text)
         raiseFileError(EIO, name);
     // Cut only where there is more: a file system may refuse to set a file to
     // the size it has (vfat through FUSE does).
-    if (oldSize > HoraSalva.size())
+    if (opened.st_size > HoraSalva.size())
         checkFileStep(::ftruncate(ArqTxt.fd(), off_t(HoraSalva.size())) == 0, name);
     checkFileStep(::fsync(ArqTxt.fd()) == 0, name);
     checkFileStep(ArqTxt.close(), name);
+    removeIfMade.dismiss();
 }
 
 void LerHora(const FilePath &path, const std::function<void(const QString &)> &handOver)
 {
     const QByteArray &name = path.bytes();
 
-    struct stat st {};
-    if (!lookAt(name, st))
+    const SaveLock held(SaveLock::Mode::Shared, name);
+    const LinkEnd end = lookAt(name);
+    if (!end.exists)
         raiseFileError(ENOENT, name);
-    OpenFile ArqTxt(::open(name.constData(), O_RDONLY | openFlags));
+    OpenFile ArqTxt(::open(end.path.constData(), O_RDONLY | O_NOFOLLOW | openFlags));
     checkFileStep(ArqTxt.fd() >= 0, name);
-    lock(ArqTxt, LOCK_SH, name);
     checkRegular(ArqTxt, name);
 
     const QString HoraSalva = QString::fromLatin1(readFirstLine(ArqTxt, name));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,18 @@ void raiseNotRegularFile(const QByteArray &path, unsigned mode)
     if (entry != path)
         text += QStringLiteral(" (apontado pelo link %1)").arg(shown(path));
     throw EInOutError(code, withCode(code, text));
+}
+
+void raiseUntrustedLink(const QByteArray &path, const QByteArray &link, unsigned owner)
+{
+    const passwd *user = ::getpwuid(owner);
+    const QString who = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("UID %1").arg(owner);
+    QString text = QStringLiteral("link simbólico %1").arg(shown(link));
+    if (link != path)
+        text += QStringLiteral(" (apontado pelo link %1)").arg(shown(path));
+    text += QStringLiteral(" não seguido: pertence a outro usuário (%1) e está numa pasta em que outros usuários podem "
+                           "gravar").arg(who);
+    throw EInOutError(EACCES, withCode(EACCES, text));
 }
 
 void raiseFolderError(int code, const QByteArray &folder)

@@ -27,6 +27,10 @@ void checkFileStep(bool ok, const QByteArray &path);
 // both the entry and the link.
 [[noreturn]] void raiseNotRegularFile(const QByteArray &path, unsigned mode);
 
+// `link`, reached from `path` (or `path` itself), is a symbolic link of
+// another user (`owner`) in a folder others may write in: it is not followed.
+[[noreturn]] void raiseUntrustedLink(const QByteArray &path, const QByteArray &link, unsigned owner);
+
 // A step on the folder itself failed (creating a file in it, opening it).
 [[noreturn]] void raiseFolderError(int code, const QByteArray &folder);
 

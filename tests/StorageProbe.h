@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,32 @@ namespace storage_probe {
 
 // The user a rights check runs as: nobody when the tests run as root.
 constexpr uid_t nobody = 65534;
+
+// Runtime folders of the test's own, private as a user's is: the lock every
+// save and read takes lies there, away from other tests and from a running
+// program. The test process and the probes it starts use the first; probes
+// run as nobody use one of nobody's.
+class RuntimeFolders {
+public:
+    RuntimeFolders()
+    {
+        // QTemporaryDir makes its folder for its owner alone.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own_.path()));
+        if (::geteuid() == 0 && ::chown(QFile::encodeName(nobodys_.path()).constData(), nobody, nobody) == 0)
+            nobodysFolder() = nobodys_.path();
+    }
+    bool isValid() const { return own_.isValid() && nobodys_.isValid(); }
+    QString own() const { return own_.path(); }
+    static QString &nobodysFolder()
+    {
+        static QString folder;
+        return folder;
+    }
+
+private:
+    QTemporaryDir own_;
+    QTemporaryDir nobodys_;
+};
 
 struct Run {
     bool finished = false; // false: still running after the watchdog's limit
@@ -37,6 +64,11 @@ inline Run run(const QStringList &args, bool asNobody = false)
         program = QStringLiteral("setpriv");
     }
     QProcess probe;
+    if (asNobody) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolders::nobodysFolder());
+        probe.setProcessEnvironment(environment);
+    }
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(program, arguments);
     Run result;

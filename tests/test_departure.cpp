@@ -53,26 +53,50 @@ private slots:
         QCOMPARE(day.errors(), QStringList());
         QCOMPARE(day.saved(), saved);
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
-        QCOMPARE(day.sound.preparations, 1);
+        // The departure may be hours ahead: OK opens no sound device.
+        QCOMPARE(day.sound.preparations, 0);
         QCOMPARE(day.w->txtAjuste->text(), QString::fromLatin1(saved.left(5)));
         if (alarm > QTime(0, 0))
             QVERIFY(!day.ringsAt(alarm.hour(), alarm.minute(), alarm.second()));
         QVERIFY(day.ringsAt(alarm.hour(), alarm.minute(), 0, 1));
     }
 
+    // A one-digit hour as a user types it, the optional hour digit left
+    // unfilled: deleted, or its blank typed. The field is reached by Tab
+    // from OK, which selects it whole; OK is clicked.
+    void oneDigitHour_data()
+    {
+        QTest::addColumn<QTestEventList>("keys");
+        QTestEventList deleted;
+        deleted.addKeyClick(Qt::Key_Home);
+        deleted.addKeyClick(Qt::Key_Delete);
+        deleted.addKeyClick(Qt::Key_Right);
+        deleted.addKeyClicks(QStringLiteral("805"));
+        QTestEventList blankFromHome;
+        blankFromHome.addKeyClick(Qt::Key_Home);
+        blankFromHome.addKeyClicks(QStringLiteral(" 805"));
+        QTestEventList overTheSelection;
+        overTheSelection.addKeyClicks(QStringLiteral(" 8:05"));
+        QTest::newRow("first digit deleted, then 805") << deleted;
+        QTest::newRow("' 805' from Home") << blankFromHome;
+        QTest::newRow("' 8:05' over the selected field") << overTheSelection;
+    }
     void oneDigitHour()
     {
+        QFETCH(QTestEventList, keys);
         Day day;
-        QVERIFY(day.open(QByteArray("18:00\r\n")));
-        QTest::mouseClick(day.w->Edit1, Qt::LeftButton);
-        QTest::keyClick(day.w->Edit1, Qt::Key_Home);
-        QTest::keyClick(day.w->Edit1, Qt::Key_Delete); // the optional hour digit stays blank
-        QTest::keyClick(day.w->Edit1, Qt::Key_Right);
-        QTest::keyClicks(day.w->Edit1, QStringLiteral("805"));
+        QVERIFY(day.open(QByteArray("17:30\r\n")));
+        QCOMPARE(QApplication::focusWidget(), day.w->BitBtn1);
+        QTest::keyClick(day.w->BitBtn1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), day.w->Edit1);
+        keys.simulate(day.w->Edit1);
         QCOMPARE(day.w->Edit1->maskedText(), QStringLiteral(" 8:05"));
         day.clickOk();
         QCOMPARE(day.errors(), QStringList());
+        QCOMPARE(day.sound.messageBeeps(), 0);
         QCOMPARE(day.saved(), QByteArray(" 8:05\r\n"));
+        QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
+        QCOMPARE(day.w->txtAjuste->text(), QStringLiteral(" 8:05"));
         QVERIFY(!day.ringsAt(8, 5, 0));
         QVERIFY(day.ringsAt(8, 5, 0, 1));
     }
@@ -220,7 +244,6 @@ private slots:
         QVERIFY(day.errors().first().contains(QStringLiteral("pasta")));
         QVERIFY(!QDir(day.folder).exists());
         QCOMPARE(day.w->alarmeLigado(), std::uint8_t(1));
-        QCOMPARE(day.sound.preparations, 1);
         QCOMPARE(day.w->txtAjuste->text(), QStringLiteral("17:15"));
         QVERIFY(!day.ringsAt(14, 15, 1));
         QVERIFY(day.ringsAt(17, 15, 0, 1));

@@ -5,6 +5,7 @@
 #include "support/RecordingSound.h"
 #include "support/TestMain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -88,9 +89,6 @@ QTestEventList keyScript(const QString &script)
     return list;
 }
 
-// What the field shows, read from the line edit inside it.
-QLineEdit *shown(const MaskEdit *field) { return field->findChild<QLineEdit *>(); }
-
 QString asShown(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
 
 // A point in the field that puts the cursor at `position`: the middle of the
@@ -100,7 +98,7 @@ QPoint pointAt(MaskEdit *field, int position)
     const int y = field->height() / 2;
     QList<int> xs;
     for (int x = 0; x < field->width(); ++x)
-        if (shown(field)->cursorPositionAt(QPoint(x, y)) == position)
+        if (field->cursorPositionAt(QPoint(x, y)) == position)
             xs.append(x);
     return xs.isEmpty() ? QPoint(-1, -1) : QPoint(xs.at(xs.size() / 2), y);
 }
@@ -183,7 +181,7 @@ private slots:
         QFETCH(bool, complete);
         form_->field->setMaskedText(text);
         QCOMPARE(form_->field->maskedText(), expected);
-        QCOMPARE(shown(form_->field)->displayText(), asShown(expected));
+        QCOMPARE(form_->field->displayText(), asShown(expected));
         QCOMPARE(form_->field->isComplete(), complete);
     }
 
@@ -196,6 +194,9 @@ private slots:
         QTest::newRow("one-digit hour typed at position 2") << "" << "<Home><Right>805" << " 8:05";
         QTest::newRow("first position deleted, then 805") << "18:00" << "<Home><Del><Right>805" << " 8:05";
         QTest::newRow("four digits from the start") << "" << "<Home>0805" << "08:05";
+        QTest::newRow("' 8:05' over the selection: its blank typed") << "18:00" << "<SelAll> 8:05" << " 8:05";
+        QTest::newRow("' 805' from Home: its blank typed") << "17:30" << "<Home> 805" << " 8:05";
+        QTest::newRow("blank at a required position dropped") << "18:00" << "<Home><Right> 7" << "17:00";
         QTest::newRow("digits overwrite") << "18:00" << "<Home>2" << "28:00";
         QTest::newRow("':' jumps to the minutes") << "" << "<Home>8:05" << "8 :05";
         QTest::newRow("':' after the hours stays") << "" << "<Home>17:30" << "17:30";
@@ -221,7 +222,7 @@ private slots:
         field->setFocus(Qt::OtherFocusReason);
         keyScript(keys).simulate(field);
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(shown(field)->displayText(), asShown(expected));
+        QCOMPARE(field->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QVERIFY(form_->sound.calls.isEmpty());
         QVERIFY(form_->errors.shown.isEmpty());
@@ -264,8 +265,8 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(shown(field)->cursorPosition(), gap);
-        QVERIFY(!shown(field)->hasSelectedText());
+        QCOMPARE(field->cursorPosition(), gap);
+        QVERIFY(!field->hasSelectedText());
         QCOMPARE(field->maskedText(), edited);
         QCOMPARE(form_->sound.calls.size(), attempts);
         for (const Call &call : form_->sound.calls)
@@ -307,7 +308,7 @@ private slots:
 
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(field->maskedText(), before);
-        QCOMPARE(shown(field)->displayText(), asShown(before));
+        QCOMPARE(field->displayText(), asShown(before));
 
         // Restored is unedited: leaving is no longer refused, even blank.
         QTest::keyClick(field, Qt::Key_Tab);
@@ -352,6 +353,8 @@ private slots:
         QTest::newRow("enter") << "<SelAll>1730" << "17:30" << Enter;
         QTest::newRow("optional hour digit blank, click") << "<Home><Del><Right>805" << " 8:05" << Click;
         QTest::newRow("optional hour digit blank, backtab") << "<Home><Del><Right>805" << " 8:05" << Backtab;
+        QTest::newRow("' 8:05' typed over the selection, click") << "<SelAll> 8:05" << " 8:05" << Click;
+        QTest::newRow("' 805' typed from Home, tab") << "<Home> 805" << " 8:05" << Tab;
     }
     void completeEditLeaves()
     {
@@ -475,7 +478,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(shown(field)->displayText(), asShown(expected));
+        QCOMPARE(field->displayText(), asShown(expected));
         QCOMPARE(QGuiApplication::clipboard()->text(), pasted);
     }
 
@@ -538,7 +541,7 @@ private slots:
         case CtrlV:
         case ShiftInsert:
             QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, point);
-            QCOMPARE(shown(field)->cursorPosition(), at);
+            QCOMPARE(field->cursorPosition(), at);
             clipboard->setText(pasted);
             if (route == CtrlV)
                 QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
@@ -562,7 +565,7 @@ private slots:
         }
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(shown(field)->displayText(), asShown(expected));
+        QCOMPARE(field->displayText(), asShown(expected));
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), refused ? static_cast<QWidget *>(field) : form_->ok);
@@ -597,7 +600,7 @@ private slots:
 
         QCOMPARE(bool(drop), taken);
         QCOMPARE(field->maskedText(), taken ? QStringLiteral("17:45") : QStringLiteral("18:00"));
-        QCOMPARE(shown(field)->displayText(), asShown(field->maskedText()));
+        QCOMPARE(field->displayText(), asShown(field->maskedText()));
     }
 
     void dropTakesTheFocus()
@@ -646,28 +649,35 @@ private slots:
         QApplication::sendEvent(field, &event);
 
         QCOMPARE(field->maskedText(), expected);
-        QCOMPARE(shown(field)->displayText(), asShown(expected));
+        QCOMPARE(field->displayText(), asShown(expected));
     }
 
-    // Reached inside the field (or by an accessibility client), the line
-    // edit's own editing cannot put into the field what it does not hold.
+    // The line edit's own editing, called through a QLineEdit pointer or by
+    // an accessibility client, cannot put into the field what the mask does
+    // not hold. Events sent to it go through the mask.
     void lineEditCallsCannotBypass_data()
     {
         QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("expected");
         for (const char *call : {"setText", "setProperty text", "insert", "paste", "cut", "del", "backspace", "clear",
-                                 "undo after setText", "setText 99:99", "key sent to it", "input method sent to it",
-                                 "drop sent to it"})
-            QTest::newRow(call) << call;
+                                 "undo after setText", "setText 99:99", "accessible value", "accessible insert",
+                                 "accessible delete"})
+            QTest::newRow(call) << call << "18:00";
+        QTest::newRow("key sent to it") << "key sent to it" << "17:45";
+        QTest::newRow("input method sent to it") << "input method sent to it" << "07:15";
+        QTest::newRow("drop sent to it") << "drop sent to it" << "07:15";
     }
     void lineEditCallsCannotBypass()
     {
         QFETCH(QString, call);
+        QFETCH(QString, expected);
         MaskEdit *field = form_->field;
         field->setMaskedText(QStringLiteral("18:00"));
         field->setFocus(Qt::OtherFocusReason);
         QGuiApplication::clipboard()->setText(QStringLiteral("07"));
-        QLineEdit *line = field->findChild<QLineEdit *>();
-        QVERIFY(line);
+        QLineEdit *line = field;
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(access && access->editableTextInterface());
         line->selectAll();
         if (call == QLatin1String("setText"))
             line->setText(QStringLiteral("0718:00"));
@@ -690,8 +700,14 @@ private slots:
             line->undo();
         } else if (call == QLatin1String("setText 99:99"))
             line->setText(QStringLiteral("99:99"));
+        else if (call == QLatin1String("accessible value"))
+            access->setText(QAccessible::Value, QStringLiteral("07:15"));
+        else if (call == QLatin1String("accessible insert"))
+            access->editableTextInterface()->insertText(0, QStringLiteral("07"));
+        else if (call == QLatin1String("accessible delete"))
+            access->editableTextInterface()->deleteText(0, 2);
         else if (call == QLatin1String("key sent to it"))
-            QTest::keyClick(line, Qt::Key_7);
+            QTest::keyClicks(line, QStringLiteral("1745"));
         else if (call == QLatin1String("input method sent to it")) {
             QInputMethodEvent event(QString(), {});
             event.setCommitString(QStringLiteral("0715"));
@@ -699,50 +715,55 @@ private slots:
         } else if (call == QLatin1String("drop sent to it")) {
             QMimeData mime;
             mime.setText(QStringLiteral("07:15"));
-            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(line, &drop);
+            QVERIFY(dragAndDrop(field, &mime, QPoint(5, 5), Qt::CopyAction));
         } else
             QFAIL("unknown call");
 
-        QCOMPARE(field->maskedText(), QStringLiteral("18:00"));
-        QCOMPARE(shown(field)->displayText(), QStringLiteral("18:00"));
-        QCOMPARE(line->text(), QStringLiteral("18:00"));
-        // Nothing was edited: leaving is free.
+        QCOMPARE(field->maskedText(), expected);
+        QCOMPARE(field->displayText(), expected);
+        QCOMPARE(line->text(), expected);
+        QCOMPARE(access->text(QAccessible::Value), expected);
+        // Nothing was edited, or the edit is complete: leaving is free.
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form_->ok);
     }
 
-    // The field holds the focus itself; the line edit inside shows it as
-    // focused: the cursor, and on Tab the whole text selected.
-    void lineEditShowsTheFieldsFocus()
+    // The field is the line edit: one editable text to an accessibility
+    // client, with nothing inside, and a line edit's focus, cursor and
+    // selection.
+    void isOneLineEdit()
     {
         MaskEdit *field = form_->field;
         field->setMaskedText(QStringLiteral("18:00"));
-        QLineEdit *line = field->findChild<QLineEdit *>();
-        QVERIFY(line);
-        line->setFocus();
-        QCOMPARE(QApplication::focusWidget(), field);
-        QVERIFY(line->hasFocus());
+        QVERIFY(field->findChildren<QWidget *>().isEmpty());
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(access);
+        QCOMPARE(access->role(), QAccessible::EditableText);
+        QCOMPARE(access->childCount(), 0);
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form_->window);
+        int listed = 0;
+        for (int i = 0; i < window->childCount(); ++i)
+            listed += window->child(i)->object() == field;
+        QCOMPARE(listed, 1);
 
         form_->other->setFocus();
-        QVERIFY(!line->hasFocus());
         QTest::keyClick(form_->other, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(line->selectedText(), QStringLiteral("18:00"));
+        QCOMPARE(field->selectedText(), QStringLiteral("18:00"));
         QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form_->other);
 
         QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 1));
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(line->cursorPosition(), 1);
-        QVERIFY(!line->hasSelectedText());
+        QCOMPARE(field->cursorPosition(), 1);
+        QVERIFY(!field->hasSelectedText());
         // A drag across it selects, as in any line edit.
         QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 0));
         QMouseEvent drag(QEvent::MouseMove, pointAt(field, 5), field->mapToGlobal(pointAt(field, 5)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(field, &drag);
         QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, pointAt(field, 5));
-        QCOMPARE(line->selectedText(), QStringLiteral("18:00"));
+        QCOMPARE(field->selectedText(), QStringLiteral("18:00"));
     }
 
     // The refusal keeps the press that left the field from the widget

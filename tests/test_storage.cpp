@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "storage/ArquivoHora.h"
+#include "storage/SaveLock.h"
 #include "logic/Errors.h"
+#include "StorageProbe.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <sys/file.h>
@@ -209,10 +212,12 @@ private:
 Q_DECLARE_METATYPE(Before)
 Q_DECLARE_METATYPE(Kept)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(SaveLock::Mode)
 
 class TestStorage : public QObject {
     Q_OBJECT
 
+    storage_probe::RuntimeFolders runtime_;
     QTemporaryDir root_;
     QString folder_;
     QString file_;
@@ -220,6 +225,7 @@ class TestStorage : public QObject {
 private slots:
     void init()
     {
+        QVERIFY(runtime_.isValid());
         QVERIFY(root_.isValid());
         folder_ = root_.filePath(QStringLiteral("ponto"));
         file_ = folder_ + QStringLiteral("/arqtxt.doc");
@@ -434,6 +440,77 @@ private slots:
         QCOMPARE(handed, QStringLiteral("18:00"));
     }
 
+    // A first save on a full disk fails and leaves no file: an empty one
+    // would restore as a blank field at the next start, with no word why;
+    // with none, the start says the file is missing. A tmpfs of 16 KiB in a
+    // mount namespace of the test's own says ENOSPC; vfat through FUSE says
+    // EPERM.
+    void firstSaveOnFullDiskLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("vfat");
+        QTest::addColumn<int>("code"); // -1: whatever the file system says
+        QTest::newRow("tmpfs") << false << ENOSPC;
+        QTest::newRow("vfat") << true << -1;
+    }
+    void firstSaveOnFullDiskLeavesNoFile()
+    {
+        QFETCH(bool, vfat);
+        QFETCH(int, code);
+        QString save;
+        QString read;
+        QString left;
+        QString file;
+        if (vfat) {
+            const QString under = root_.filePath(QStringLiteral("cheio-vfat"));
+            QVERIFY(QDir().mkpath(under));
+            const VfatMount mount(under);
+            if (!mount.whyNot().isEmpty())
+                QSKIP(qPrintable(mount.whyNot()));
+            file = mount.folder() + QStringLiteral("/arqtxt.doc");
+            QFile fill(mount.folder() + QStringLiteral("/cheio"));
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+            fill.close();
+            const auto error = Failure([&] { GravarHora(file, QStringLiteral("18:00")); });
+            save = error ? QStringLiteral("error %1\n%2").arg(error->errorCode).arg(error->message()) : QStringLiteral("ok");
+            const auto missing = Failure([&] { LerHora(file, [](const QString &) {}); });
+            read = missing ? QStringLiteral("error %1\n%2").arg(missing->errorCode).arg(missing->message()) : QStringLiteral("ok");
+            left = QDir(mount.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' '));
+        } else {
+            // The probe runs in the namespace, where the test maps to root.
+            const QString disk = root_.filePath(QStringLiteral("cheio"));
+            QVERIFY(QDir().mkpath(disk));
+            file = disk + QStringLiteral("/arqtxt.doc");
+            const QString script = QStringLiteral(
+                "mount -t tmpfs -o size=16k ponto \"$1\" || exit 77\n"
+                "dd if=/dev/zero of=\"$1/cheio\" bs=4096 2>/dev/null\n"
+                "\"$2\" save \"$1/arqtxt.doc\" 18:00; echo; echo '--'\n"
+                "\"$2\" read \"$1/arqtxt.doc\"; echo; echo '--'\n"
+                "ls -A \"$1\"\n");
+            QProcess shell;
+            shell.start(QStringLiteral("unshare"),
+                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                    QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), disk,
+                    QStringLiteral(STORAGE_PROBE)});
+            QVERIFY(shell.waitForFinished(20000));
+            if (shell.exitCode() != 0)
+                QSKIP(qPrintable(QStringLiteral("no tmpfs in a namespace of our own here: %1")
+                                     .arg(QString::fromLocal8Bit(shell.readAllStandardError()).trimmed())));
+            const QStringList parts = QString::fromUtf8(shell.readAllStandardOutput()).split(QStringLiteral("\n--\n"));
+            QCOMPARE(parts.size(), 3);
+            save = parts[0];
+            read = parts[1];
+            left = parts[2].split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        }
+        QVERIFY2(save.startsWith(QLatin1String("error ")), qPrintable(save));
+        if (code >= 0)
+            QCOMPARE(save, QStringLiteral("error %1\nErro de E/S %1: disco cheio ao gravar o arquivo %2").arg(code).arg(file));
+        QCOMPARE(left, QStringLiteral("cheio"));
+        QCOMPARE(read, QStringLiteral("error 2\nErro de E/S 2: arquivo %1 não encontrado").arg(file));
+    }
+
     void failsLeavingAllAsItWas_data()
     {
         QTest::addColumn<Before>("before");
@@ -557,9 +634,17 @@ private slots:
         const pid_t second = saver("23:45");
         const QStringList valid{QStringLiteral("17:30"), QStringLiteral("09:15"), QStringLiteral("23:45")};
         QStringList seen;
+        int reads = 0;
         for (int i = 0; i < 20000; ++i) {
             QString handed;
-            LerHora(file_, [&](const QString &text) { handed = text; });
+            try {
+                LerHora(file_, [&](const QString &text) { handed = text; });
+            } catch (const EInOutError &error) {
+                if (error.errorCode == EWOULDBLOCK)
+                    continue; // a save of theirs under way
+                throw;
+            }
+            ++reads;
             if (!valid.contains(handed)) {
                 seen << handed;
                 break;
@@ -572,6 +657,7 @@ private slots:
         ::waitpid(first, nullptr, 0);
         ::waitpid(second, nullptr, 0);
         QCOMPARE(seen, QStringList());
+        QVERIFY2(reads > 0, "every read found a save under way");
         QVERIFY(QList<QByteArray>({"09:15\r\n", "23:45\r\n"}).contains(ReadBytes(file_)));
 
         GravarHora(file_, QStringLiteral("18:00"));
@@ -579,37 +665,39 @@ private slots:
         QCOMPARE(QDir(folder_).entryList(all), QStringList{QStringLiteral("arqtxt.doc")});
     }
 
-    // Another program's save or read (its lock) is waited for a moment; a
-    // program that keeps the file locked makes the step fail as a file held
-    // open would, without freezing the window or changing the file.
-    void otherProgramsLock_data()
+    // Another copy of the program saving or reading (here: the lock taken
+    // again in this process): the step fails as a file held open would, at
+    // once, without waiting for the other to end (the window's clock never
+    // waits on the file), and without changing the file.
+    void anotherCopysLock_data()
     {
         QTest::addColumn<bool>("writing");
-        QTest::addColumn<int>("held"); // LOCK_SH: another program reads, LOCK_EX: it writes
+        QTest::addColumn<SaveLock::Mode>("held");
         QTest::addColumn<int>("releasedAfter"); // ms, -1: kept to the end
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("save, another reads on") << true << LOCK_SH << -1 << false;
-        QTest::newRow("save, another saves on") << true << LOCK_EX << -1 << false;
-        QTest::newRow("read, another saves on") << false << LOCK_EX << -1 << false;
-        QTest::newRow("read, another reads on") << false << LOCK_SH << -1 << true;
-        QTest::newRow("save, another's read ends") << true << LOCK_SH << 200 << true;
-        QTest::newRow("read, another's save ends") << false << LOCK_EX << 200 << true;
+        const auto reads = SaveLock::Mode::Shared;
+        const auto saves = SaveLock::Mode::Exclusive;
+        QTest::newRow("save, another copy reads on") << true << reads << -1 << false;
+        QTest::newRow("save, another copy saves on") << true << saves << -1 << false;
+        QTest::newRow("read, another copy saves on") << false << saves << -1 << false;
+        QTest::newRow("read, another copy reads on") << false << reads << -1 << true;
+        QTest::newRow("save, another copy's read ends later") << true << reads << 500 << false;
+        QTest::newRow("read, another copy's save ends later") << false << saves << 500 << false;
     }
-    void otherProgramsLock()
+    void anotherCopysLock()
     {
         QFETCH(bool, writing);
-        QFETCH(int, held);
+        QFETCH(SaveLock::Mode, held);
         QFETCH(int, releasedAfter);
         QFETCH(bool, succeeds);
         WriteBytes(file_, "17:30\r\n");
-        QFile holder(file_);
-        QVERIFY(holder.open(QIODevice::ReadOnly));
-        QVERIFY(::flock(holder.handle(), held | LOCK_NB) == 0);
+        QVERIFY(!SaveLock::path().isEmpty());
+        auto holder = std::make_unique<SaveLock>(held, QByteArray("<holder>"));
         std::thread release;
         if (releasedAfter >= 0)
             release = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(releasedAfter));
-                ::flock(holder.handle(), LOCK_UN);
+                holder.reset();
             });
         const auto joinRelease = qScopeGuard([&] {
             if (release.joinable())
@@ -625,12 +713,10 @@ private slots:
         });
         if (succeeds) {
             QVERIFY2(!error, error ? qPrintable(error->message()) : "");
-            QCOMPARE(ReadBytes(file_), writing ? QByteArray("18:00\r\n") : QByteArray("17:30\r\n"));
-            if (!writing)
-                QCOMPARE(handed, QStringLiteral("17:30"));
+            QCOMPARE(handed, QStringLiteral("17:30"));
             return;
         }
-        QVERIFY2(error, "the step did not wait for the lock");
+        QVERIFY2(error, "the step waited for the other copy");
         QCOMPARE(error->errorCode, EWOULDBLOCK);
         QCOMPARE(error->message(), QStringLiteral("Erro de E/S 11: arquivo %1 em uso por outro programa").arg(file_));
         QCOMPARE(ReadBytes(file_), QByteArray("17:30\r\n"));
@@ -653,8 +739,9 @@ private slots:
                 for (bool odd = w % 2;; odd = !odd) {
                     try {
                         GravarHora(file_, odd ? QStringLiteral("11:11") : QStringLiteral("22:22"));
-                    } catch (const EInOutError &) {
-                        ::_exit(1);
+                    } catch (const EInOutError &error) {
+                        if (error.errorCode != EWOULDBLOCK) // another's step under way
+                            ::_exit(1);
                     }
                 }
             }
@@ -665,11 +752,19 @@ private slots:
             const pid_t reader = ::fork();
             if (reader == 0) {
                 int mixed = 0;
-                for (int i = 0; i < reads; ++i)
-                    LerHora(file_, [&](const QString &text) {
-                        mixed += text != QLatin1String("11:11") && text != QLatin1String("22:22");
-                    });
-                ::_exit(std::min(mixed, 100));
+                int done = 0;
+                for (int i = 0; i < reads; ++i) {
+                    try {
+                        LerHora(file_, [&](const QString &text) {
+                            mixed += text != QLatin1String("11:11") && text != QLatin1String("22:22");
+                        });
+                        ++done;
+                    } catch (const EInOutError &error) {
+                        if (error.errorCode != EWOULDBLOCK) // a save under way
+                            ::_exit(101);
+                    }
+                }
+                ::_exit(done == 0 ? 102 : std::min(mixed, 100));
             }
             readers << reader;
         }
@@ -687,7 +782,9 @@ private slots:
             stopped += !WIFSIGNALED(status);
         }
         QCOMPARE(stopped, 0); // a writer that stopped on an error
-        QCOMPARE(mixed, 0); // lines made of two saves (1000: a reader that failed)
+        // Lines made of two saves; 101: a reader's other error, 102: none of
+        // its reads got the lock, 1000: a reader that crashed.
+        QCOMPARE(mixed, 0);
     }
 
     // Files beside it under the names older saves gave their copies are no

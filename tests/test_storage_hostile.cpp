@@ -20,6 +20,29 @@ namespace {
 
 enum class Kind { Fifo, Socket, LinkToDevice, Device, Folder, DanglingLink, LoopingLink, LinkToFifo, HardLink };
 enum class Step { Save, Read };
+enum class Owner { User, Root, Other };
+
+bool asRoot() { return ::geteuid() == 0; }
+
+// The user whose file is at stake: nobody when the tests run as root, who
+// can then make links of any owner.
+uid_t victim() { return asRoot() ? storage_probe::nobody : ::getuid(); }
+gid_t victimsGroup() { return asRoot() ? storage_probe::nobody : ::getgid(); }
+// Another local user, with no entry in the password database.
+constexpr uid_t intruder = 4242;
+
+uid_t uidOf(Owner owner)
+{
+    switch (owner) {
+    case Owner::User:
+        return victim();
+    case Owner::Root:
+        return 0;
+    case Owner::Other:
+        return intruder;
+    }
+    return victim();
+}
 
 bool makeSocket(const QByteArray &path)
 {
@@ -44,10 +67,12 @@ bool isNullDevice()
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Owner)
 
 class TestStorageHostile : public QObject {
     Q_OBJECT
 
+    storage_probe::RuntimeFolders runtime_;
     QTemporaryDir root_;
     QString folder_;
     QString file_;
@@ -94,6 +119,7 @@ class TestStorageHostile : public QObject {
 private slots:
     void init()
     {
+        QVERIFY(runtime_.isValid());
         QVERIFY(root_.isValid());
         folder_ = root_.filePath(QStringLiteral("ponto"));
         file_ = folder_ + QStringLiteral("/arqtxt.doc");
@@ -173,6 +199,96 @@ private slots:
         QCOMPARE(result.code, code);
         QCOMPARE(result.text, QString(message).replace("<file>", file_).replace("<root>", root_.path()));
         QCOMPARE(storage_probe::snapshot(root_.path()), before);
+    }
+
+    // Where others may write in the folder, another user may put a link at
+    // the file's path to one of the user's own files, for the user's OK to
+    // write over it: a link is followed only where the user or root owns it,
+    // or the folder is the user's alone; also further along a chain.
+    void anotherUsersLink_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<Owner>("linkOwner");
+        QTest::addColumn<bool>("chained"); // the user's link to one in a folder open to all
+        QTest::addColumn<bool>("followed");
+        const Owner other = Owner::Other;
+        QTest::newRow("save, another's link, folder writable to all") << Step::Save << 0777 << other << false << false;
+        QTest::newRow("read, another's link, folder writable to all") << Step::Read << 0777 << other << false << false;
+        QTest::newRow("save, another's link, folder writable to the group")
+            << Step::Save << 0775 << other << false << false;
+        QTest::newRow("save, another's link, sticky folder writable to all")
+            << Step::Save << 01777 << other << false << false;
+        QTest::newRow("save, the user's link to another's") << Step::Save << 0755 << Owner::User << true << false;
+        QTest::newRow("save, another's link, folder the user's alone") << Step::Save << 0755 << other << false << true;
+        QTest::newRow("save, root's link, folder writable to all") << Step::Save << 0777 << Owner::Root << false << true;
+        QTest::newRow("save, the user's link, folder writable to all")
+            << Step::Save << 0777 << Owner::User << false << true;
+        QTest::newRow("read, the user's link, folder writable to all")
+            << Step::Read << 0777 << Owner::User << false << true;
+    }
+    void anotherUsersLink()
+    {
+        QFETCH(Step, step);
+        QFETCH(int, folderMode);
+        QFETCH(Owner, linkOwner);
+        QFETCH(bool, chained);
+        QFETCH(bool, followed);
+        if (!asRoot() && (linkOwner != Owner::User || chained))
+            QSKIP("a link of another user needs the tests to run as root to make it");
+        const auto path = [](const QString &name) { return QFile::encodeName(name); };
+        const auto own = [&](const QString &name, uid_t uid, gid_t gid) {
+            return ::lchown(path(name).constData(), uid, gid) == 0;
+        };
+        // The victim's home: its own, entered by all.
+        QVERIFY(::chmod(path(root_.path()).constData(), 0755) == 0);
+        const QString home = inRoot("vitima");
+        const QString secret = home + QStringLiteral("/segredo.doc");
+        const QString folder = home + QStringLiteral("/ponto");
+        const QString file = folder + QStringLiteral("/arqtxt.doc");
+        QVERIFY(QDir().mkpath(folder));
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("segredo\n");
+        f.close();
+        QVERIFY(::chmod(path(secret).constData(), 0600) == 0);
+        for (const QString &entry : {home, secret, folder})
+            QVERIFY(own(entry, victim(), victimsGroup()));
+        QString link = file;
+        if (chained) {
+            const QString open = home + QStringLiteral("/publica");
+            link = open + QStringLiteral("/elo");
+            QVERIFY(QDir().mkdir(open));
+            QVERIFY(::chmod(path(open).constData(), 0777) == 0);
+            QVERIFY(QFile::link(link, file));
+            QVERIFY(own(file, victim(), victimsGroup()));
+        }
+        QVERIFY(QFile::link(secret, link));
+        QVERIFY(own(link, chained ? intruder : uidOf(linkOwner), chained ? intruder : uidOf(linkOwner)));
+        QVERIFY(::chmod(path(folder).constData(), mode_t(folderMode)) == 0);
+        const auto before = storage_probe::snapshot(home);
+
+        const auto result = step == Step::Save
+            ? storage_probe::run({QStringLiteral("save"), file, QStringLiteral("18:00")}, asRoot())
+            : storage_probe::run({QStringLiteral("read"), file}, asRoot());
+        QVERIFY2(result.finished, "the step never returned");
+        if (followed) {
+            QVERIFY2(result.ok, qPrintable(result.text));
+            QCOMPARE(result.text, step == Step::Save ? QString() : QStringLiteral("segredo"));
+            QFile s(secret);
+            QVERIFY(s.open(QIODevice::ReadOnly));
+            QCOMPARE(s.readAll(), step == Step::Save ? QByteArray("18:00\r\n") : QByteArray("segredo\n"));
+            return;
+        }
+        QVERIFY2(!result.ok, "the link was followed");
+        QCOMPARE(result.code, EACCES);
+        const QString named = chained ? QStringLiteral("%1 (apontado pelo link %2)").arg(link, file) : file;
+        QCOMPARE(result.text,
+            QStringLiteral("Erro de E/S 13: link simbólico %1 não seguido: pertence a outro usuário (UID %2) e está "
+                           "numa pasta em que outros usuários podem gravar")
+                .arg(named)
+                .arg(intruder));
+        QCOMPARE(storage_probe::snapshot(home), before);
     }
 
     // Nothing planted at a name older saves gave their copies, the fixed one

@@ -51,6 +51,7 @@ Q_DECLARE_METATYPE(File)
 class TestStorageRights : public QObject {
     Q_OBJECT
 
+    storage_probe::RuntimeFolders runtime_;
     QTemporaryDir root_;
     QString folder_;
     QString file_;
@@ -59,6 +60,7 @@ class TestStorageRights : public QObject {
 private slots:
     void init()
     {
+        QVERIFY(runtime_.isValid());
         QVERIFY(root_.isValid());
         // nobody must reach the folder under the test's own.
         QVERIFY(::chmod(QFile::encodeName(root_.path()).constData(), 0755) == 0);
@@ -166,6 +168,61 @@ private slots:
             QCOMPARE(contentOf(secondName_), QByteArray("18:00\r\n"));
         const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(folder_).entryList(all).size(), secondName ? 2 : 1); // no copy left behind
+    }
+
+    // The file is readable by all, as files are made by default, so anyone
+    // may open it for reading and lock it (flock) for as long as they like:
+    // the user's saves and reads go on as if no one did. The lock is held by
+    // another user where the tests run as root (by the user otherwise).
+    void anotherUsersLock_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("save, another holds it shared") << true << false;
+        QTest::newRow("save, another holds it exclusive") << true << true;
+        QTest::newRow("read, another holds it shared") << false << false;
+        QTest::newRow("read, another holds it exclusive") << false << true;
+    }
+    void anotherUsersLock()
+    {
+        QFETCH(bool, writing);
+        QFETCH(bool, exclusive);
+        QVERIFY(QDir().mkdir(folder_));
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("17:30\r\n");
+        f.close();
+        for (const QString &entry : {folder_, file_})
+            QVERIFY(::chown(QFile::encodeName(entry).constData(), userId(), userGroup()) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file_).constData(), 0644) == 0);
+
+        // One process (sh, then sleep) that opened the file for reading only
+        // and holds the lock (flock) until killed.
+        QStringList holding{QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("exec 3<\"$1\" && flock --nonblock %1 3 && echo held && exec sleep 60")
+                .arg(exclusive ? QStringLiteral("--exclusive") : QStringLiteral("--shared")),
+            QStringLiteral("sh"), file_};
+        if (asRoot())
+            holding = QStringList{QStringLiteral("--reuid=4242"), QStringLiteral("--regid=4242"),
+                          QStringLiteral("--clear-groups")}
+                + holding;
+        QProcess holder;
+        holder.start(asRoot() ? QStringLiteral("setpriv") : holding.takeFirst(), holding);
+        const auto stopHolder = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        QVERIFY(holder.waitForReadyRead(20000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+
+        const auto result = writing
+            ? storage_probe::run({QStringLiteral("save"), file_, QStringLiteral("18:00")}, asRoot())
+            : storage_probe::run({QStringLiteral("read"), file_}, asRoot());
+        QVERIFY2(result.finished, "the step never returned");
+        QVERIFY2(result.ok, qPrintable(result.text));
+        QCOMPARE(result.text, writing ? QString() : QStringLiteral("17:30"));
+        QCOMPARE(contentOf(file_), writing ? QByteArray("18:00\r\n") : QByteArray("17:30\r\n"));
+        QCOMPARE(holder.state(), QProcess::Running); // still holding it
     }
 
     // The file never holds less than a whole line: a full disk or a size

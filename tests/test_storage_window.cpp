@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +65,11 @@ private slots:
             << "Erro de E/S 22: /dev/null é um dispositivo de caracteres, não um arquivo comum (apontado pelo link "
                "<file>)";
         QTest::newRow("folder") << "folder" << "Erro de E/S 21: <file> é uma pasta";
+        // Put by another user where the folder lets others write.
+        QTest::newRow("another user's link")
+            << "others-link"
+            << "Erro de E/S 13: link simbólico <file> não seguido: pertence a outro usuário (UID 4242) e está numa "
+               "pasta em que outros usuários podem gravar";
     }
     void hostileEntry()
     {
@@ -73,7 +79,18 @@ private slots:
         WindowFixture fx;
         const QString &file = fx.file;
         QVERIFY(QDir().mkpath(fx.folder));
-        if (kind == QLatin1String("fifo"))
+        const QString secret = fx.folder + QStringLiteral("/../segredo.doc");
+        if (kind == QLatin1String("others-link")) {
+            if (::geteuid() != 0)
+                QSKIP("a link of another user needs the tests to run as root to make it");
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("segredo\n");
+            f.close();
+            QVERIFY(QFile::link(secret, file));
+            QVERIFY(::lchown(QFile::encodeName(file).constData(), 4242, 4242) == 0);
+            QVERIFY(::chmod(QFile::encodeName(fx.folder).constData(), 0777) == 0);
+        } else if (kind == QLatin1String("fifo"))
             QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
         else if (kind == QLatin1String("device"))
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
@@ -100,6 +117,11 @@ private slots:
         QVERIFY(w.Label2->isHidden());
         fx.tickAt(17, 30, 0, 1);
         QVERIFY(!w.Label2->isHidden()); // rings at the time just confirmed
+        if (kind == QLatin1String("others-link")) {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("segredo\n"));
+        }
     }
 };
 

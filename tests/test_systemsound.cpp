@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The speaker as the window meets it: a tone takes its time whatever the
-// device does, the window goes on being drawn meanwhile and no other handler
-// runs, and a device that never answers costs one tone's slack, not the
-// program.
+// The speaker as the window meets it: play returns at once, the tones take
+// their time whatever the device does, the window goes on being drawn and
+// the user's input waits for each tone's end; the device is opened when
+// tones are due, closed after them, and opened again after any failure.
 #include "platform/SystemSound.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +14,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -76,24 +82,78 @@ void askToClose(QWidget &window)
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
+// A "default" device that pipes what it plays, as 48 kHz mono S16, into
+// `reader` (a shell command).
+QByteArray pipedDevice(const QByteArray &reader)
+{
+    return "pcm.!default { type plug; slave { pcm \"tap\"; format S16_LE; rate 48000; channels 1 } }\n"
+           "pcm.tap { type file; slave.pcm \"sink\"; file \"|" + reader + "\"; format \"raw\" }\n"
+           "pcm.sink { type null }\n";
+}
+
+qint64 fileSize(const QString &path) { return QFileInfo(path).size(); }
+
+// What the code under test writes on stderr, while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QTemporaryDir &dir) : path_(dir.filePath(QStringLiteral("stderr")))
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    QStringList lines()
+    {
+        std::fflush(stderr);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+const std::vector<Tone> tone01 = {{3000, 500}, {1000, 500}};
+
 } // namespace
 
 class TestSystemSound : public QObject {
     Q_OBJECT
 private slots:
-    void toneKeepsTheWindowDrawnAndOtherHandlersWaiting_data()
+    // play returns at once; the window is drawn while the tones sound and
+    // what comes after them runs when the last ends, on the second the
+    // tick began in (up to the schedule's window early).
+    void tonesSoundWhileTheLoopRuns_data()
     {
         QTest::addColumn<QByteArray>("device");
-        // A device that takes the samples and one that does not exist: the
-        // tone takes its time both ways.
         QTest::newRow("null device") << QByteArray("pcm.!default { type null }\n");
         QTest::newRow("no device") << QByteArray("pcm.!default { type hw; card 99 }\n");
+        QTest::newRow("endless configuration") << QByteArray();
     }
-    void toneKeepsTheWindowDrawnAndOtherHandlersWaiting()
+    void tonesSoundWhileTheLoopRuns()
     {
         QFETCH(QByteArray, device);
         QTemporaryDir dir;
-        useAlsaDefault(dir, device);
+        if (device.isEmpty())
+            qputenv("ALSA_CONFIG_PATH", "/dev/zero");
+        else
+            useAlsaDefault(dir, device);
+        StderrCapture err(dir);
         SystemSound sound;
         QWidget window;
         window.resize(100, 100);
@@ -101,66 +161,72 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         PaintCounter counter;
         window.installEventFilter(&counter);
-        bool timerRan = false;
-        QTimer::singleShot(1, &window, [&] { timerRan = true; });
-        window.update();
+        QTimer repaint;
+        connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+        repaint.start(50);
 
         QElapsedTimer clock;
         clock.start();
-        sound.Beep(1000, 300);
-        const qint64 took = clock.elapsed();
+        qint64 endedAt = -1;
+        sound.play(tone01, [&] { endedAt = clock.elapsed(); });
+        const qint64 returnedAfter = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt >= 0, 3000);
+        err.restore();
 
-        QVERIFY2(took >= 295, qPrintable(QStringLiteral("returned after %1 ms").arg(took)));
-        QVERIFY(counter.paints > 0);
-        QVERIFY(!timerRan);
-        QTRY_VERIFY(timerRan);
+        QVERIFY2(returnedAfter < 50, qPrintable(QStringLiteral("play returned after %1 ms").arg(returnedAfter)));
+        QVERIFY2(endedAt >= 1000 - ToneSchedule::window / 1'000'000 && endedAt < 1000 + 150,
+                 qPrintable(QStringLiteral("the tones ended after %1 ms").arg(endedAt)));
+        QVERIFY(counter.paints >= 10);
+        // A device that cannot be had is told once, not at every tone.
+        const QStringList lines = err.lines();
+        QCOMPARE(lines.size(), device.contains("null") ? 0 : 1);
+        if (device.isEmpty())
+            QVERIFY2(lines.first().contains(QStringLiteral("/dev/zero não é um arquivo comum")), qPrintable(lines.first()));
     }
 
-    // A click made while a tone sounds waits for the tone's end and is
-    // handed on before Beep returns: before the tick's next tone starts.
-    // Real input through the X server (xdotool), so on X11 only.
-    void inputDuringAToneComesAfterItBeforeTheNext()
+    // A click made while a tone sounds waits for the tone's end; a click
+    // that stops the tones (as "Sair" does, closing the window) lets the
+    // sounding one end and starts no other: the device got the first tone
+    // only. Real input through the X server (xdotool), so on X11 only.
+    void clickDuringAToneComesAtItsEndAndStopsTheNext()
     {
         if (!onX11())
             QSKIP("needs real input from an X server (test_systemsound_x11 runs it)");
         QTemporaryDir dir;
-        useAlsaDefault(dir, "pcm.!default { type null }\n");
+        const QString capture = dir.filePath(QStringLiteral("capture.raw"));
+        useAlsaDefault(dir, pipedDevice("cat >>" + QFile::encodeName(capture)));
         SystemSound sound;
         QPushButton button(QStringLiteral("Sair"));
         button.resize(120, 60);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QElapsedTimer clock;
-        QStringList log;
         qint64 clickedAt = -1;
+        bool ended = false;
         connect(&button, &QPushButton::clicked, this, [&] {
             clickedAt = clock.elapsed();
-            log << QStringLiteral("click");
+            sound.stop();
         });
         QProcess xdotool;
         xdotool.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; xdotool mousemove --window %1 60 30 click 1").arg(button.winId())});
         QVERIFY(xdotool.waitForStarted());
         clock.start();
-        sound.beginTick();
-        log << QStringLiteral("tone 1");
-        sound.Beep(3000, 600);
-        log << QStringLiteral("tone 1 returned");
-        const qint64 firstReturned = clock.elapsed();
-        log << QStringLiteral("tone 2");
-        sound.Beep(1000, 200);
-        // Its end may have been served during the tones already.
-        QVERIFY(xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(5000));
+        sound.play({{3000, 600}, {1000, 600}}, [&] { ended = true; });
+        QVERIFY(xdotool.waitForFinished(5000));
         QCOMPARE(xdotool.exitCode(), 0);
-        QCOMPARE(log, QStringList({"tone 1", "click", "tone 1 returned", "tone 2"}));
-        QVERIFY2(clickedAt >= 500 && clickedAt <= firstReturned,
-                 qPrintable(QStringLiteral("clicked at %1 ms, the tone returned at %2 ms").arg(clickedAt).arg(firstReturned)));
+        QTRY_VERIFY_WITH_TIMEOUT(clickedAt >= 0, 3000);
+        QVERIFY2(clickedAt >= 600 - ToneSchedule::window / 1'000'000 && clickedAt < 600 + 150,
+                 qPrintable(QStringLiteral("clicked at %1 ms").arg(clickedAt)));
+        QTest::qWait(900);
+        QVERIFY(!ended);
+        // 600 ms of samples, not 1200.
+        QTRY_VERIFY(fileSize(capture) >= 600 * 96);
+        QVERIFY2(fileSize(capture) < 900 * 96, qPrintable(QString::number(fileSize(capture))));
     }
 
-    // The window manager's request to close a window (WM_DELETE_WINDOW),
-    // which Qt's X11 backend counts as input, waits for the tone's end like
-    // a click and is served before Beep returns: the window is closed then,
-    // not at some later event.
-    void closeRequestDuringAToneIsServed()
+    // The window manager's request to close a window (WM_DELETE_WINDOW)
+    // waits for the tone's end like a click, and is served then.
+    void closeRequestDuringAToneIsServedAtItsEnd()
     {
         if (!onX11())
             QSKIP("needs an X server (test_systemsound_x11 runs it)");
@@ -177,40 +243,99 @@ private slots:
         window.installEventFilter(&closes);
         clock.start();
         askToClose(window);
-        sound.Beep(1000, 600);
-        QVERIFY2(closes.at >= 590, qPrintable(QStringLiteral("closed at %1 ms").arg(closes.at)));
-        QVERIFY(window.isHidden());
+        sound.play({{1000, 600}}, [] {});
+        QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), 3000);
+        QVERIFY2(closes.at >= 600 - ToneSchedule::window / 1'000'000, qPrintable(QStringLiteral("closed at %1 ms").arg(closes.at)));
     }
 
     // A piped device whose reader stops reading (the pipe fills, the write
     // blocks for good) or goes away (the write fails with a broken pipe):
-    // the tone still takes its time, no longer than a little slack, the
-    // next ones are silent and take theirs, and the program lives on.
+    // the tones still take their time and the program lives on. One that
+    // comes back (the next reader reads) is heard again from the next tone:
+    // the device is opened anew.
     void misbehavingDevice_data()
     {
         QTest::addColumn<QByteArray>("reader");
+        QTest::addColumn<bool>("comesBack");
         // Away from the test's output, which ctest reads until it closes.
-        QTest::newRow("reader stops reading") << QByteArray("exec sleep 10 >/dev/null 2>&1");
-        QTest::newRow("reader goes away") << QByteArray("true");
+        QTest::newRow("reader stops reading") << QByteArray("exec sleep 10 >/dev/null 2>&1") << false;
+        QTest::newRow("reader goes away") << QByteArray("true") << false;
+        QTest::newRow("reader goes away, the next one stays")
+            << QByteArray("if [ -e $DIR/once ]; then exec cat >>$DIR/capture.raw; else touch $DIR/once; fi") << true;
     }
     void misbehavingDevice()
     {
         QFETCH(QByteArray, reader);
+        QFETCH(bool, comesBack);
         QTemporaryDir dir;
-        useAlsaDefault(dir, "pcm.!default { type plug; slave { pcm \"tap\"; format S16_LE; rate 48000; channels 1 } }\n"
-                            "pcm.tap { type file; slave.pcm \"sink\"; file \"|" + reader + "\"; format \"raw\" }\n"
-                            "pcm.sink { type null }\n");
+        reader.replace("$DIR", QFile::encodeName(dir.path()));
+        useAlsaDefault(dir, pipedDevice("sh -c '" + reader + "'"));
+        StderrCapture err(dir);
         SystemSound sound;
-        sound.prepare();
         QElapsedTimer clock;
-        clock.start();
-        // A second of samples is more than a pipe holds.
-        sound.Beep(2000, 1000);
-        const qint64 first = clock.restart();
-        sound.Beep(2000, 200);
-        const qint64 second = clock.elapsed();
-        QVERIFY2(first >= 995 && first < 1000 + 250 + 150, qPrintable(QStringLiteral("first tone %1 ms").arg(first)));
-        QVERIFY2(second >= 195 && second < 200 + 150, qPrintable(QStringLiteral("second tone %1 ms").arg(second)));
+        // A second of samples is more than a pipe holds; a dozen outlast a
+        // device call that never returns.
+        for (int tick = 0; tick < 12; ++tick) {
+            bool ended = false;
+            clock.start();
+            sound.play({{2000, 1000}}, [&] { ended = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 3000);
+            QVERIFY2(clock.elapsed() < 1000 + 250, qPrintable(QStringLiteral("tick %1: %2 ms").arg(tick).arg(clock.elapsed())));
+        }
+        err.restore();
+        const QString capture = dir.filePath(QStringLiteral("capture.raw"));
+        if (comesBack)
+            QTRY_VERIFY(fileSize(capture) >= 1000 * 96);
+        QCOMPARE(err.lines().size(), 1);
+        QVERIFY2(err.lines().first().startsWith(QStringLiteral("ponto: sem som (")), qPrintable(err.lines().first()));
+    }
+
+    // The device is open from prepare() or a tone on, and closed once
+    // nothing has sounded for a while: the pipe's reader sees it open and
+    // end.
+    void deviceOpenOnlyAroundTheTones()
+    {
+        QTemporaryDir dir;
+        const QByteArray d = QFile::encodeName(dir.path());
+        useAlsaDefault(dir, pipedDevice("sh -c 'touch " + d + "/opened; cat >/dev/null; touch " + d + "/closed'"));
+        SystemSound sound;
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("opened"))));
+        sound.prepare();
+        QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("opened"))));
+        bool ended = false;
+        sound.play({{2000, 220}}, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+        QTest::qWait(SystemSound::idleCloseMs / 2);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("closed"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("closed"))), SystemSound::idleCloseMs + 2000);
+    }
+
+    // With no descriptor left the tones are mute and stderr says why; once
+    // descriptors are free again the next tone is heard.
+    void noDescriptorsLeft()
+    {
+        QTemporaryDir dir;
+        const QString capture = dir.filePath(QStringLiteral("capture.raw"));
+        useAlsaDefault(dir, pipedDevice("cat >>" + QFile::encodeName(capture)));
+        StderrCapture err(dir);
+        SystemSound sound;
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        bool ended = false;
+        sound.play({{2000, 220}}, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+        for (int fd : taken)
+            ::close(fd);
+        ended = false;
+        sound.play({{2000, 500}}, [&] { ended = true; });
+        QTRY_VERIFY(ended);
+        err.restore();
+        QTRY_VERIFY(fileSize(capture) >= 500 * 96);
+        const QStringList lines = err.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("descritores de arquivo esgotados")), qPrintable(lines.first()));
     }
 };
 

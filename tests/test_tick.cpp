@@ -14,44 +14,70 @@ class TestTick : public QObject {
 private slots:
     void takeOver_data()
     {
-        QTest::addColumn<QString>("alarmText");
+        QTest::addColumn<double>("alarm");
         QTest::addColumn<double>("now");
         QTest::addColumn<int>("armed");
         QTest::addColumn<bool>("takesOver");
-        QTest::newRow("one ms before") << "18:00" << timeAt(17, 59, 59, 999) << 1 << false;
-        QTest::newRow("exactly at it") << "18:00" << timeAt(18, 0) << 1 << false;
-        QTest::newRow("one ms after") << "18:00" << timeAt(18, 0, 0, 1) << 1 << true;
-        QTest::newRow("not armed") << "18:00" << timeAt(18, 30) << 0 << false;
-        QTest::newRow("only 1 arms") << "18:00" << timeAt(18, 30) << 2 << false;
-        QTest::newRow("empty text never") << "" << timeAt(23, 59, 59) << 1 << false;
-        QTest::newRow("after midnight") << "23:00" << timeAt(0, 0, 0, 500) << 1 << false;
-        QTest::newRow("one-digit hour") << " 8:05" << timeAt(8, 5, 1) << 1 << true;
-        QTest::newRow("seconds count") << "14:15:00" << timeAt(14, 15, 0, 1) << 1 << true;
+        QTest::newRow("one ms before") << timeAt(18, 0) << timeAt(17, 59, 59, 999) << 1 << false;
+        QTest::newRow("exactly at it") << timeAt(18, 0) << timeAt(18, 0) << 1 << false;
+        QTest::newRow("one ms after") << timeAt(18, 0) << timeAt(18, 0, 0, 1) << 1 << true;
+        QTest::newRow("not armed") << timeAt(18, 0) << timeAt(18, 30) << 0 << false;
+        QTest::newRow("only 1 arms") << timeAt(18, 0) << timeAt(18, 30) << 2 << false;
+        QTest::newRow("after midnight") << timeAt(23, 0) << timeAt(0, 0, 0, 500) << 1 << false;
+        QTest::newRow("seconds count") << timeAt(14, 15) << timeAt(14, 15, 0, 1) << 1 << true;
     }
     void takeOver()
     {
-        QFETCH(QString, alarmText);
+        QFETCH(double, alarm);
         QFETCH(double, now);
         QFETCH(int, armed);
         QFETCH(bool, takesOver);
-        QCOMPARE(shouldTakeOver(alarmText, now, std::uint8_t(armed)), takesOver);
+        QCOMPARE(shouldTakeOver(alarm, now, std::uint8_t(armed)), takesOver);
     }
 
-    void takeOverDoesNotGuardItsConversion()
+    // The device is opened this far ahead of an armed departure, and not
+    // before: an alarm armed for later holds no sound stream.
+    void tonesDueSoon_data()
     {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, shouldTakeOver(QStringLiteral("abc"), timeAt(12, 0), 1));
+        QTest::addColumn<double>("alarm");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<int>("armed");
+        QTest::addColumn<bool>("soon");
+        QTest::newRow("hours ahead") << timeAt(18, 0) << timeAt(9, 0) << 1 << false;
+        QTest::newRow("just outside the lead") << timeAt(18, 0) << timeAt(17, 59, 56, 999) << 1 << false;
+        QTest::newRow("inside the lead") << timeAt(18, 0) << timeAt(17, 59, 57, 1) << 1 << true;
+        QTest::newRow("a second ahead") << timeAt(18, 0) << timeAt(17, 59, 59) << 1 << true;
+        QTest::newRow("at the departure") << timeAt(18, 0) << timeAt(18, 0) << 1 << true;
+        QTest::newRow("not armed") << timeAt(18, 0) << timeAt(17, 59, 59) << 0 << false;
+        QTest::newRow("past it: ringing") << timeAt(18, 0) << timeAt(18, 0, 1) << 1 << false;
+        QTest::newRow("across midnight") << timeAt(0, 0, 1) << timeAt(23, 59, 59) << 1 << true;
+    }
+    void tonesDueSoon()
+    {
+        QFETCH(double, alarm);
+        QFETCH(double, now);
+        QFETCH(int, armed);
+        QFETCH(bool, soon);
+        QCOMPARE(::tonesDueSoon(alarm, now, std::uint8_t(armed)), soon);
     }
 
+    // The alarm the tick compares with is the time of the text the alarm
+    // holds after the recovery: its own, or the replacement's, which the long
+    // time format gives to the second.
     void recovery_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("lastConverted");
         QTest::addColumn<double>("time");
         QTest::addColumn<QString>("replacement");
-        QTest::newRow("converts") << "18:00" << 0.0 << timeAt(18, 0) << QString();
-        QTest::newRow("bad after 18:00") << "abc" << timeAt(18, 0) << timeAt(18, 0) << "18:00:00";
-        QTest::newRow("never converted") << "" << 0.0 << 0.0 << "00:00:00";
-        QTest::newRow("out of range") << "25:00" << timeAt(7, 5, 9) << timeAt(7, 5, 9) << "07:05:09";
+        QTest::addColumn<double>("alarm");
+        QTest::newRow("converts") << "18:00" << 0.0 << timeAt(18, 0) << QString() << timeAt(18, 0);
+        QTest::newRow("one-digit hour") << " 8:05" << 0.0 << timeAt(8, 5) << QString() << timeAt(8, 5);
+        QTest::newRow("bad after 18:00") << "abc" << timeAt(18, 0) << timeAt(18, 0) << "18:00:00" << timeAt(18, 0);
+        QTest::newRow("never converted") << "" << 0.0 << 0.0 << "00:00:00" << 0.0;
+        QTest::newRow("out of range") << "25:00" << timeAt(7, 5, 9) << timeAt(7, 5, 9) << "07:05:09" << timeAt(7, 5, 9);
+        QTest::newRow("milliseconds go with the text")
+            << "x" << timeAt(7, 5, 9, 500) << timeAt(7, 5, 9, 500) << "07:05:09" << timeAt(7, 5, 9);
     }
     void recovery()
     {
@@ -59,10 +85,12 @@ private slots:
         QFETCH(double, lastConverted);
         QFETCH(double, time);
         QFETCH(QString, replacement);
+        QFETCH(double, alarm);
         const Recovery r = recover(text, lastConverted);
         QCOMPARE(r.time, time);
         QCOMPARE(r.replacement.value_or(QString()), replacement);
         QCOMPARE(r.replacement.has_value(), !replacement.isEmpty());
+        QCOMPARE(r.alarm, alarm);
     }
 
     void tones_data()

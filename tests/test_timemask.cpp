@@ -82,6 +82,14 @@ private slots:
         QTest::newRow("type: cut at the end") << "  :  " << Type << "123456789" << 0 << 0 << "12:34" << 5;
         QTest::newRow("type: over a selection, the rest blank") << "18:30" << Type << "9" << 1 << 4 << "19:  " << 3;
         QTest::newRow("type: typed, not pasted: no right-alignment") << "18:00" << Type << "8:30" << 0 << 5 << "8 :30" << 5;
+        QTest::newRow("type: blank at the optional hour position") << "17:30" << Type << " " << 0 << 0 << " 7:30" << 1;
+        QTest::newRow("type: ' 805' from the start") << "17:30" << Type << " 805" << 0 << 0 << " 8:05" << 5;
+        QTest::newRow("type: ' 8:05' over a selection") << "18:00" << Type << " 8:05" << 0 << 5 << " 8:05" << 5;
+        QTest::newRow("type: blank over a selection from the start") << "18:00" << Type << " " << 0 << 5 << "  :  " << 1;
+        QTest::newRow("type: blank where it already is") << " 8:30" << Type << " " << 0 << 0 << " 8:30" << 1;
+        QTest::newRow("type: blank at a required position") << "18:00" << Type << " " << 1 << 0 << "18:00" << -1;
+        QTest::newRow("type: blank in the minutes") << "18:00" << Type << " " << 3 << 2 << "18:00" << -1;
+        QTest::newRow("type: blank after the first digit dropped") << "  :  " << Type << "1 2" << 0 << 0 << "12:  " << 3;
 
         QTest::newRow("paste: time, cursor at the end") << "18:00" << Paste << "17:45" << 5 << 0 << "17:45" << 5;
         QTest::newRow("paste: time without ':'") << "18:00" << Paste << "1745" << 0 << 0 << "17:45" << 5;
@@ -94,6 +102,8 @@ private slots:
         QTest::newRow("paste: seconds are typed, cut at the end") << "  :  " << Paste << "17:45:30" << 0 << 0 << "17:45" << 5;
         QTest::newRow("paste: digits out of a sentence") << "18:00" << Paste << "saída 17h45 hoje" << 0 << 0 << "17:45" << 5;
         QTest::newRow("paste: letters, nothing") << "18:00" << Paste << "abc" << 0 << 5 << "18:00" << -1;
+        QTest::newRow("paste: blanks of other text are not typed") << "17:30" << Paste << " 8 0" << 0 << 0 << "80:30" << 3;
+        QTest::newRow("paste: blanks alone, nothing") << "18:00" << Paste << "  " << 0 << 0 << "18:00" << -1;
 
         QTest::newRow("backspace: last digit") << "18:00" << EraseBackward << "" << 5 << 0 << "18:0 " << 4;
         QTest::newRow("backspace: over the separator") << "18:00" << EraseBackward << "" << 3 << 0 << "1 :00" << 1;
@@ -169,6 +179,7 @@ private slots:
         QTest::newRow("gap left") << "18:00" << "7" << 0 << false;
         QTest::newRow("complete") << "18:00" << "1745" << 0 << true;
         QTest::newRow("optional hour digit blank") << " 8:30" << "805" << 1 << true;
+        QTest::newRow("optional hour digit typed blank") << "18:00" << " 805" << 0 << true;
         QTest::newRow("gap left in a blank text") << "" << "1" << 0 << false;
     }
     void editUnderWay()

@@ -192,18 +192,42 @@ private slots:
         QCOMPARE(f.w->ovCB_Toque->currentText(), QStringLiteral("xyz"));
     }
 
-    // No sound stream is held until the alarm is armed; arming opens it
-    // before the first tone is due.
-    void armingGetsTheSpeakerReady()
+    // No sound stream is held while the departure is far: not unarmed, not
+    // at arming, not hours ahead; the tick gets the speaker ready in the
+    // last seconds before the departure.
+    void speakerGetsReadyJustBeforeTheDeparture()
     {
         Fixture f;
         QVERIFY(f.open());
-        QCOMPARE(f.sound.preparations, 0);
-        f.w->optOnOffClick();
+        f.tickAt(11, 59, 58);
         QCOMPARE(f.sound.preparations, 0);
         f.armAt(QStringLiteral("12:00"));
+        QCOMPARE(f.sound.preparations, 0);
+        f.tickAt(9, 0, 0);
+        f.tickAt(11, 59, 56);
+        QCOMPARE(f.sound.preparations, 0);
+        f.tickAt(11, 59, 58);
         QCOMPARE(f.sound.preparations, 1);
         QVERIFY(f.sound.calls.isEmpty());
+    }
+
+    // The tick's tones sound after the tick returns: the clock's caption is
+    // set when they end, and the ticks that fall due meanwhile wait for it.
+    void captionFollowsTheTones()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(11, 59, 59);
+        f.sound.holdEnd = true;
+        f.tickAt(12, 0, 0, 1);
+        QVERIFY(f.takenOver());
+        QCOMPARE(f.w->Relogio->text(), QStringLiteral("11:59:59"));
+        QVERIFY(f.sound.tonesSounding());
+        f.clock.set(12, 0, 1, 2);
+        f.sound.endTones();
+        QCOMPARE(f.w->Relogio->text(), QStringLiteral("12:00:01"));
+        QCOMPARE(f.sound.beeps().size(), 2);
     }
 
     void toneListOpensAndPicks()

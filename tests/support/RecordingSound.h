@@ -6,7 +6,10 @@
 
 #include <functional>
 
-// Records what would have sounded, in order, and sounds nothing.
+// Records what would have sounded, in order, and sounds nothing. A tick's
+// tones "end" at once, one after the other, unless `holdEnd` is set: then
+// what comes after them waits for endTones(), as it waits for a real
+// speaker's last tone.
 class RecordingSound : public Sound {
 public:
     struct Call {
@@ -20,14 +23,39 @@ public:
         }
     };
 
-    void Beep(unsigned frequency, unsigned duration) override
+    void play(const std::vector<Tone> &tones, std::function<void()> then) override
     {
-        calls.append({Call::Beep, frequency, duration, 0});
-        if (whilePlaying)
-            whilePlaying();
+        ++plays;
+        stopped_ = false;
+        for (const Tone &tone : tones) {
+            if (stopped_)
+                return;
+            calls.append({Call::Beep, tone.frequency, tone.duration, 0});
+            if (whilePlaying)
+                whilePlaying();
+        }
+        if (stopped_)
+            return;
+        if (holdEnd)
+            then_ = std::move(then);
+        else if (then)
+            then();
+    }
+    void stop() override
+    {
+        stopped_ = true;
+        then_ = nullptr;
     }
     void MessageBeep(unsigned type) override { calls.append({Call::MessageBeep, 0, 0, type}); }
     void prepare() override { ++preparations; }
+
+    // The held tones end: what the tick does after them runs now.
+    void endTones()
+    {
+        if (std::function<void()> then = std::exchange(then_, nullptr))
+            then();
+    }
+    bool tonesSounding() const { return bool(then_); }
 
     int messageBeeps() const
     {
@@ -47,6 +75,12 @@ public:
 
     QList<Call> calls;
     int preparations = 0;
+    int plays = 0;
+    bool holdEnd = false;
     // What happens while a tone sounds (the user closes the window, say).
     std::function<void()> whilePlaying;
+
+private:
+    std::function<void()> then_;
+    bool stopped_ = false;
 };

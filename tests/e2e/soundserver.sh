@@ -1,0 +1,107 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the sound server's desktop test, after lib.sh: a user's sound
+# server as Debian's desktops run it (PipeWire, WirePlumber and their Pulse
+# layer) in the test's own runtime folder and session bus, with a sink that
+# plays nowhere, its monitor recorded, and ALSA's default device routed to
+# it for this test alone (not through the machine-wide /etc links, which the
+# other tests' ALSA capture must not meet).
+
+# In the artifacts: kept when the test fails.
+SINK_LOG=$ARTIFACTS/sink.log
+SOUND_PIDS=()
+
+# The ALSA configuration a desktop with pipewire-alsa has: the system's,
+# then PipeWire's devices and its default.
+export ALSA_CONFIG_PATH=$WORK/asound-pipewire.conf
+cat >"$ALSA_CONFIG_PATH" <<CONF
+</usr/share/alsa/alsa.conf>
+</usr/share/alsa/alsa.conf.d/50-pipewire.conf>
+</usr/share/alsa/alsa.conf.d/99-pipewire-default.conf>
+CONF
+
+sound_server_up() { pactl info >/dev/null 2>&1; }
+
+# start_sound_server: the three daemons, the sink made the default, and its
+# monitor recorded into $SINK_LOG (appended: a restart goes on in the same log).
+start_sound_server() {
+    local p
+    for p in pipewire wireplumber pipewire-pulse; do
+        "$p" >>"$ARTIFACTS/$p.log" 2>&1 &
+        SOUND_PIDS+=("$!")
+        track_pid "$!"
+        [ "$p" = pipewire ] && wait_for 10 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    done
+    wait_for 20 "the sound server to answer (pactl info)" sound_server_up
+    pactl load-module module-null-sink sink_name=nulo >/dev/null || fail "no null sink"
+    pactl set-default-sink nulo
+    wait_for 10 "the null sink to be the default" eval '[ "$(pactl get-default-sink 2>/dev/null)" = nulo ]'
+    (parec -d nulo.monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 2>>"$ARTIFACTS/parec.log" |
+        python3 "$(dirname "${BASH_SOURCE[0]}")/sink_monitor.py" >>"$SINK_LOG") &
+    SOUND_PIDS+=("$!")
+    track_pid "$!"
+    wait_for 10 "the sink's monitor to be recorded" test -s "$SINK_LOG"
+}
+
+# stop_sound_server: what an update or a crash does to it.
+stop_sound_server() {
+    local p
+    pkill -P "$$" -x parec 2>/dev/null
+    for p in "${SOUND_PIDS[@]}"; do
+        kill "$p" 2>/dev/null
+        wait "$p" 2>/dev/null
+        untrack_pid "$p"
+    done
+    pkill -u "$(id -u)" -x parec 2>/dev/null
+    SOUND_PIDS=()
+    wait_for 10 "the sound server to be gone" eval '! sound_server_up'
+}
+
+# heard_since <epoch ms> <hz>: the ms of the first 10 ms of sound at about
+# that frequency that reached the sink since then, or nothing.
+heard_since() {
+    local t
+    t=$(awk -v t="$1" -v hz="$2" '$1 >= t && $3 > hz * 0.9 && $3 < hz * 1.1 { print $1 - t; exit }' "$SINK_LOG")
+    [ -n "$t" ] && echo $(($1 + t))
+}
+
+# pattern_on_seconds <from ms> <seconds> <hz> <start ms> <end ms> [<hz> <start> <end>]:
+# in each of that many whole seconds after <from>, the sink had the
+# frequency all through each window (ms past the second); fails otherwise.
+pattern_on_seconds() {
+    local from=$1 count=$2
+    shift 2
+    # Times relative to the first second: mawk's numbers print and index as
+    # 32-bit integers.
+    local first=$(((from + 999) / 1000 * 1000))
+    awk -v first="$first" -v count="$count" -v spec="$*" '
+        BEGIN { n = split(spec, s, " ") }
+        { t = $1 - first; level[t - t % 10] = $3 }
+        END {
+            # Stamped on arrival, the 10 ms pieces come in bursts now and
+            # then (the recorder just started): a slot may be empty, but
+            # most are not, and none holds another sound.
+            for (k = 0; k < count; k++)
+                for (i = 1; i <= n; i += 3) {
+                    slots = 0; found = 0
+                    for (ms = s[i + 1]; ms < s[i + 2]; ms += 10) {
+                        t = k * 1000 + ms; t -= t % 10; slots++
+                        if (!(t in level)) continue
+                        found++
+                        if (level[t] < s[i] * 0.9 || level[t] > s[i] * 1.1) { printf "second %d, %d ms past it: %s Hz, not %d\n", k, ms, level[t], s[i]; exit 1 }
+                    }
+                    if (found * 2 < slots) { printf "second %d: %d of %d pieces of %d Hz reached the sink\n", k, found, slots, s[i]; exit 1 }
+                }
+        }' "$SINK_LOG"
+}
+
+# ponto_streams: the sound server's streams (nodes) of the program's process.
+ponto_streams() { pw-dump 2>/dev/null | grep -c "\"application.process.id\": \"\?$PONTO_PID\"\?"; }
+
+# wakeups <seconds>: the context switches of all the program's threads over that long.
+wakeups() {
+    local before after
+    before=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }')
+    sleep "$1"
+    after=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }')
+    echo $((after - before))
+}
