@@ -199,7 +199,7 @@ ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
     const bool active = isActive(qt);
     plan.stacking = was.takenOver && (!was.fullScreen || active);
     plan.activeState = was.takenOver || !active;
-    plan.heads = was.takenOver;
+    plan.monitor = was.takenOver;
     return plan;
 }
 

@@ -33,7 +33,7 @@ struct WindowReading {
     bool fullScreen = false, maximisedVert = false, maximisedHorz = false, above = false, hidden = false,
          shaded = false;
     std::optional<quint32> currentDesktop, desktop; // the user's workspace, and the window's
-    bool viewable = false;                          // the server shows the window itself
+    bool viewable = false;                          // the server shows the window itself (activeState)
     bool othersFullScreenActive = false; // the active window is another program's fullscreen one
     std::vector<StackedAbove> over; // the windows over ours, bottom to top (with the stacking only)
     // Geometry, in Qt's coordinates but for the extents (server pixels).
@@ -41,7 +41,7 @@ struct WindowReading {
     QRect monitor; // the free area of the monitor the window lies on most; empty if unknown
     QPoint screenOrigin;
     qreal pixelRatio = 1.0;
-    std::array<quint32, 4> frameExtents{}; // left, right, top, bottom
+    std::array<quint32, 4> frameExtents{}; // left, right, top, bottom (monitor)
     // What the requests go to; no rule looks at it.
     quint32 root = 0, window = 0;
     unsigned long time = 0; // the window system's clock as the reading took it
@@ -65,8 +65,12 @@ struct QtWindow {
 // What one call asks of the reading beyond the window itself.
 struct ReadingPlan {
     bool stacking = false;    // the windows over ours, for another program's fullscreen one
-    bool activeState = false; // whether the active window is another program's fullscreen one
-    bool heads = false;       // the Xinerama heads, for the monitor the window lies on
+    // Whether the active window is another program's fullscreen one, and
+    // whether the server shows ours.
+    bool activeState = false;
+    // The Xinerama heads, for the monitor the window lies on, and the
+    // window's frame extents, for its area.
+    bool monitor = false;
 };
 
 enum class StateAsk {

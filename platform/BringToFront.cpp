@@ -355,19 +355,21 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     const auto id = xcb_window_t(window.winId());
     const xcb_window_t root = rootOf(c, id);
     const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
-    const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(c, id);
+    const std::optional<xcb_get_window_attributes_cookie_t> attributes =
+        plan.activeState ? std::optional(xcb_get_window_attributes(c, id)) : std::nullopt;
     const xcb_get_property_cookie_t check = askProperty(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW);
     const xcb_get_property_cookie_t wmState = askProperty(c, id, atoms.wmState, atoms.wmState);
     const xcb_get_property_cookie_t supported = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
     const xcb_get_property_cookie_t state = askProperty(c, id, atoms.netWmState, XCB_ATOM_ATOM);
-    const xcb_get_property_cookie_t extents = askProperty(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL);
+    const std::optional<xcb_get_property_cookie_t> extents =
+        plan.monitor ? std::optional(askProperty(c, id, atoms.frameExtents, XCB_ATOM_CARDINAL)) : std::nullopt;
     const xcb_get_property_cookie_t current = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
     const xcb_get_property_cookie_t desktop = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
     const xcb_get_property_cookie_t active = askProperty(c, root, atoms.activeWindow, XCB_ATOM_WINDOW);
     const std::optional<xcb_query_tree_cookie_t> children =
         plan.stacking ? std::optional(xcb_query_tree(c, root)) : std::nullopt;
     const std::optional<xcb_xinerama_query_screens_cookie_t> heads =
-        plan.heads && screen ? askHeads(c) : std::nullopt;
+        plan.monitor && screen ? askHeads(c) : std::nullopt;
     const std::optional<xcb_sync_query_counter_cookie_t> clock = askTime(c);
 
     Place place;
@@ -375,9 +377,11 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
         place = {reply->root, reply->parent};
         std::free(reply);
     }
-    if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, attributes, nullptr)) {
-        seen.viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
+    if (attributes) {
+        if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, *attributes, nullptr)) {
+            seen.viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+        }
     }
     const std::optional<quint32> checkWindow = firstValue(takeProperty(c, check));
     const bool hasWmState = !takeProperty(c, wmState).empty();
@@ -402,8 +406,10 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     seen.above = contains(shown, atoms.above);
     seen.hidden = contains(shown, atoms.hidden);
     seen.shaded = contains(shown, atoms.shaded);
-    const std::vector<quint32> frame = takeProperty(c, extents);
-    std::copy_n(frame.begin(), std::min<std::size_t>(frame.size(), 4), seen.frameExtents.begin());
+    if (extents) {
+        const std::vector<quint32> frame = takeProperty(c, *extents);
+        std::copy_n(frame.begin(), std::min<std::size_t>(frame.size(), 4), seen.frameExtents.begin());
+    }
     seen.currentDesktop = firstValue(takeProperty(c, current));
     seen.desktop = firstValue(takeProperty(c, desktop));
     const std::optional<quint32> activeWindow = firstValue(takeProperty(c, active));

@@ -457,7 +457,7 @@ private slots:
         const ReadingPlan p = planReading(was, window);
         QCOMPARE(p.stacking, stacking);
         QCOMPARE(p.activeState, activeState);
-        QCOMPARE(p.heads, was.takenOver);
+        QCOMPARE(p.monitor, was.takenOver);
     }
 
     // What a plan leaves unread changes no decision: the same requests come
@@ -491,7 +491,9 @@ private slots:
         if (!plan.stacking)
             planned.over.clear();
         if (!plan.activeState)
-            planned.othersFullScreenActive = false;
+            planned.othersFullScreenActive = planned.viewable = false;
+        if (!plan.monitor)
+            planned.frameExtents = {};
         const TakeoverRequests a = decideTakeover(full, was, window), b = decideTakeover(planned, was, window);
         QCOMPARE(b.next.fullScreen, a.next.fullScreen);
         QCOMPARE(b.next.sizeAsked, a.next.sizeAsked);
