@@ -14,8 +14,9 @@
 
 namespace {
 
-// One copy per user: a second start asks the running window to come forward
-// and ends with the status returned here, before it shows anything.
+// One copy per user and display: a second start asks the running window to
+// come forward and ends with the status returned here, before it shows
+// anything.
 std::optional<int> handOverToRunningCopy(InstanceGuard &guard)
 {
     const InstanceGuard::Claim claim = guard.claim();
@@ -39,7 +40,7 @@ int main(int, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     Application application(qtArgc, qtArgv);
-    InstanceGuard guard(userRuntimeFolder());
+    InstanceGuard guard(QDBusConnection::sessionBus(), instanceBusName(qEnvironmentVariable("DISPLAY")));
     if (const std::optional<int> status = handOverToRunningCopy(guard))
         return *status;
 

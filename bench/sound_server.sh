@@ -68,22 +68,6 @@ summary() {
         print key "_median " m; print key "_p99 " p; print key "_n " NR }' >>"$RESULTS"
 }
 
-# start_armed <lead s> <tone>: the program, a departure <lead> s ahead, armed.
-start_armed() {
-    local lead=$1 tone=$2 real offset
-    real=$(date +%s)
-    offset=$(((120 - lead % 60 - real % 60) % 60))
-    printf '%s\r\n' "$(date -d @$((real + offset + lead)) +%H:%M)" >"$HOME/ponto/arqtxt.doc"
-    DEPART_MS=$(((real + lead) * 1000))
-    start_ponto "+$offset"
-    wait_main_window 20
-    wait_active
-    click_client "$WID" 346 24
-    backend_key ctrl+a
-    backend_type "$tone"
-    press_ok "$WID"
-}
-
 end_ponto() {
     kill "$PONTO_PID" 2>/dev/null
     wait "$PONTO_PID" 2>/dev/null
@@ -102,7 +86,7 @@ sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" 20)
 put idle_unarmed_cpu_ms_per_min $((cpu * 3)); put idle_unarmed_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
 end_ponto
-start_armed 600 01
+arm_before_departure 600 01
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" 20)
 put idle_armed_cpu_ms_per_min $((cpu * 3)); put idle_armed_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
@@ -119,7 +103,7 @@ log "idle measured"
 
 # The departure's first tone, alarm after alarm.
 for i in $(seq "$ALARMS"); do
-    start_armed 5 02
+    arm_before_departure 5 02
     wait_for 15 "the takeover" is_taken_over
     sleep 1.5
     onsets "$DEPART_MS" 1 2000 >>"$WORK/departure"
@@ -129,7 +113,7 @@ summary onset_departure_ms <"$WORK/departure"
 log "departures measured"
 
 # Each ringing second, then the bare client's.
-start_armed 5 02
+arm_before_departure 5 02
 wait_for 15 "the takeover" is_taken_over
 sleep $((RING_SECONDS + 1))
 onsets $((DEPART_MS + 1000)) "$RING_SECONDS" 2000 | summary onset_ringing_ms
@@ -141,7 +125,7 @@ onsets "$from" "$RING_SECONDS" 2000 | summary onset_bare_ms
 log "ringing onsets measured"
 
 # A long ringing of tone 01.
-start_armed 5 01
+arm_before_departure 5 01
 wait_for 15 "the takeover" is_taken_over
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" $((RING_MINUTES * 60)))

@@ -6,6 +6,7 @@
 #include "logic/SoundProblem.h"
 #include "platform/AlsaLibrary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -99,7 +100,7 @@ struct AlsaSpeaker::State {
     bool wantClose = false;
     bool open = false;
     std::int64_t busySince = 0; // in a device call since then (steady ns); 0 outside one
-    std::deque<std::vector<int16_t>> tones; // waiting for their turn
+    std::deque<Queued> tones; // waiting for their turn
     std::size_t waiting = 0;                // samples in `tones`
     const std::shared_ptr<Report> report;
 
@@ -111,6 +112,7 @@ struct AlsaSpeaker::State {
     // Outside the lock; each returns the failure's cause, empty on success.
     std::string openDevice();
     std::string play(const std::vector<int16_t> &samples);
+    static std::vector<int16_t> onTime(Queued tone);
     void closeDevice(bool drain);
 };
 
@@ -173,7 +175,7 @@ void AlsaSpeaker::close()
     state_->changed.notify_all();
 }
 
-void AlsaSpeaker::start(std::vector<int16_t> samples)
+void AlsaSpeaker::start(std::vector<int16_t> samples, std::int64_t startsAt)
 {
     replaceIfStuck();
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -181,7 +183,7 @@ void AlsaSpeaker::start(std::vector<int16_t> samples)
         return;
     state_->wantClose = false;
     state_->waiting += samples.size();
-    state_->tones.push_back(std::move(samples));
+    state_->tones.push_back({std::move(samples), startsAt});
     state_->changed.notify_all();
 }
 
@@ -214,16 +216,17 @@ void AlsaSpeaker::State::run()
                 report->failed(why);
             }
         } else {
-            const std::vector<int16_t> samples = std::move(tones.front());
+            Queued tone = std::move(tones.front());
             tones.pop_front();
-            waiting -= samples.size();
+            waiting -= tone.samples.size();
             lock.unlock();
-            const std::string why = play(samples);
+            const std::vector<int16_t> samples = onTime(std::move(tone));
+            const std::string why = samples.empty() ? std::string() : play(samples);
             lock.lock();
             if (!why.empty()) {
                 open = false;
                 report->failed(why);
-            } else {
+            } else if (!samples.empty()) {
                 report->played();
             }
         }
@@ -280,6 +283,23 @@ std::string AlsaSpeaker::State::openDevice()
     }
     pcm = device;
     return {};
+}
+
+// What of a tone can still be heard on its time: its late start is left
+// out, and the first milliseconds of the rest fade in so it does not click.
+std::vector<int16_t> AlsaSpeaker::State::onTime(Queued tone)
+{
+    const std::int64_t late = steadyNow() - tone.startsAt;
+    if (late <= lateness)
+        return std::move(tone.samples);
+    const std::size_t skip = std::size_t(late / 1000 * sampleRate / 1'000'000);
+    if (skip >= tone.samples.size())
+        return {};
+    std::vector<int16_t> rest(tone.samples.begin() + std::ptrdiff_t(skip), tone.samples.end());
+    const std::size_t fade = std::min<std::size_t>(rest.size(), sampleRate / 200);
+    for (std::size_t i = 0; i < fade; ++i)
+        rest[i] = int16_t(rest[i] * double(i) / double(fade));
+    return rest;
 }
 
 std::string AlsaSpeaker::State::play(const std::vector<int16_t> &samples)

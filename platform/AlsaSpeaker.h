@@ -30,15 +30,19 @@ public:
     // Lets what was handed over play out, then closes the device: the sound
     // server's stream goes, and the sink may suspend.
     void close();
-    // Hands one tone over (mono S16 at `sampleRate`), opening the device
-    // first if need be; it plays once the tones before it have. Dropped
-    // when the device cannot be opened, or when the tones waiting for their
-    // turn would pass `backlog` (a device fed faster than it plays, as by a
-    // clock sped up for a test, loses a tone now and then).
-    void start(std::vector<int16_t> samples);
+    // Hands one tone over (mono S16 at `sampleRate`), due to start at
+    // `startsAt` (steady ns), opening the device first if need be; it plays
+    // once the tones before it have. What of it comes too late to be heard
+    // on its time (after a device that stalled, or a slow open) is left out,
+    // so the tones that follow are on their seconds again: a tone more than
+    // `lateness` late loses its late start, one late by all its length is
+    // not played. Dropped too when the device cannot be opened, or when the
+    // tones waiting for their turn would pass `backlog`.
+    void start(std::vector<int16_t> samples, std::int64_t startsAt);
 
     static constexpr unsigned sampleRate = 48000;
     static constexpr std::size_t backlog = 2 * sampleRate;
+    static constexpr std::int64_t lateness = 20'000'000; // ns
     // A device call that has not returned after this long never will: its
     // thread is left to it and the device is opened anew in another. Far
     // longer than any call of a working device (a tone's write returns when
@@ -51,6 +55,10 @@ public:
 
     struct State;
     struct Report;
+    struct Queued {
+        std::vector<int16_t> samples;
+        std::int64_t startsAt;
+    };
 
 private:
     void replaceIfStuck();

@@ -14,11 +14,12 @@ class QEvent;
 // the order it came, when the tone ends. Drawing and the window manager's
 // other requests go on meanwhile.
 //
-// It must never meet a nested event loop (a box opened while it holds would
-// take no input): nothing opens one while a tone sounds, since the handlers
-// that could are themselves held. The input it hands on reaches the other
-// filters (the key-burst guard, the field's refusal) as if it came then,
-// with its own time stamps.
+// It must never meet a handler that waits for input inside a tone: no
+// handler runs then, since their input is held. A box that opens during a
+// tone (the field's refusal, queued as the takeover took the focus) is a
+// window like the others: its input too comes at the tone's end. The input
+// it hands on reaches the other filters (the key-burst guard, the field's
+// refusal) as if it came then, with its own time stamps.
 class HeldInput : public QObject {
 public:
     HeldInput() = default;

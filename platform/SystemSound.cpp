@@ -102,7 +102,8 @@ void SystemSound::Beep(const Tone &tone)
     held_.hold();
     // Without a device the tone still takes its time, so the ringing keeps
     // its rhythm and the next tone tries the device again.
-    speaker_.start(synthesizeTone(tone.frequency, tone.duration, AlsaSpeaker::sampleRate));
+    const std::int64_t duration = std::int64_t(tone.duration) * 1'000'000;
+    speaker_.start(synthesizeTone(tone.frequency, tone.duration, AlsaSpeaker::sampleRate), endsAt_ - duration);
     keepOpen();
     toneEnd_.start(int((endsAt_ - now + 999'999) / 1'000'000));
 }

@@ -119,6 +119,31 @@ private slots:
         QVERIFY(at[1] / 1000 > at[0] / 1000 + 1);
         QVERIFY2(at[2] / 1000 > at[1] / 1000, "missed ticks were queued");
     }
+
+    // The ticks that fall due while a tick's tones still sound wait for
+    // them: held, none comes; resumed, the one due comes at once, and only
+    // one; resumed with none due, none comes before its second.
+    void heldTicksComeOnceAtResume()
+    {
+        SecondTimer timer;
+        QList<qint64> at;
+        connect(&timer, &SecondTimer::timeout, this, [&] { at.append(QDateTime::currentMSecsSinceEpoch()); });
+        timer.setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() == 1, 3000);
+        timer.hold();
+        QTest::qWait(2200);
+        QCOMPARE(at.size(), 1);
+        const qint64 resumed = QDateTime::currentMSecsSinceEpoch();
+        timer.resume();
+        QCOMPARE(at.size(), 2);
+        QVERIFY(at[1] - resumed < 50);
+        timer.hold();
+        timer.resume();
+        QCOMPARE(at.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(at.size() == 3, 3000);
+        QVERIFY(at[2] / 1000 > at[1] / 1000);
+        timer.setEnabled(false);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecondTimer)

@@ -5,6 +5,7 @@
 // tones are due, closed after them, and opened again after any failure.
 #include "platform/SystemSound.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -222,6 +223,46 @@ private slots:
         // 600 ms of samples, not 1200.
         QTRY_VERIFY(fileSize(capture) >= 600 * 96);
         QVERIFY2(fileSize(capture) < 900 * 96, qPrintable(QString::number(fileSize(capture))));
+    }
+
+    // A box opened while a tone sounds (the field's refusal, queued as the
+    // takeover took the focus, opens so) gets the click made on it at the
+    // tone's end, as every window does; the tones go on inside the box's
+    // loop and what comes after them runs there too.
+    void boxOpenedDuringAToneGetsItsClickAtTheToneEnd()
+    {
+        if (!onX11())
+            QSKIP("needs real input from an X server (test_systemsound_x11 runs it)");
+        QTemporaryDir dir;
+        useAlsaDefault(dir, "pcm.!default { type null }\n");
+        SystemSound sound;
+        QWidget window;
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QElapsedTimer clock;
+        qint64 acceptedAt = -1, endedAt = -1;
+        int clickStatus = -1;
+        QTimer::singleShot(50, &window, [&] {
+            QDialog box(&window);
+            QPushButton ok(QStringLiteral("OK"), &box);
+            ok.resize(120, 60);
+            box.resize(120, 60);
+            connect(&ok, &QPushButton::clicked, &box, &QDialog::accept);
+            QTimer::singleShot(200, &box, [&] {
+                clickStatus = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                                             QString::number(box.winId()), QStringLiteral("60"),
+                                                                             QStringLiteral("30"), QStringLiteral("click"), QStringLiteral("1")});
+            });
+            box.exec();
+            acceptedAt = clock.elapsed();
+        });
+        clock.start();
+        sound.play({{1000, 600}, {2000, 300}}, [&] { endedAt = clock.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt >= 0, 3000);
+        QCOMPARE(clickStatus, 0);
+        QVERIFY2(acceptedAt >= 600 - ToneSchedule::window / 1'000'000 && acceptedAt < endedAt,
+                 qPrintable(QStringLiteral("box accepted at %1 ms, the tones ended at %2 ms").arg(acceptedAt).arg(endedAt)));
     }
 
     // The window manager's request to close a window (WM_DELETE_WINDOW)

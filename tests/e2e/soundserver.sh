@@ -31,42 +31,50 @@ start_sound_server() {
         track_pid "$!"
         [ "$p" = pipewire ] && wait_for 10 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
     done
+    # No Pulse client before the Pulse server's socket: a client makes the
+    # folder for it, and pipewire-pulse 0.3 then refuses to start.
+    wait_for 20 "the Pulse server's socket" test -S "$XDG_RUNTIME_DIR/pulse/native"
     wait_for 20 "the sound server to answer (pactl info)" sound_server_up
     pactl load-module module-null-sink sink_name=nulo >/dev/null || fail "no null sink"
     pactl set-default-sink nulo
     wait_for 10 "the null sink to be the default" eval '[ "$(pactl get-default-sink 2>/dev/null)" = nulo ]'
-    (parec -d nulo.monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 2>>"$ARTIFACTS/parec.log" |
-        python3 "$(dirname "${BASH_SOURCE[0]}")/sink_monitor.py" >>"$SINK_LOG") &
+    record_sink nulo "$SINK_LOG"
+}
+
+# record_sink <sink> <log>: that sink's monitor, one line per 10 ms (sink_monitor.py).
+record_sink() {
+    (parec -d "$1.monitor" --raw --format=s16le --rate=48000 --channels=1 --latency-msec=10 2>>"$ARTIFACTS/parec.log" |
+        python3 "$(dirname "${BASH_SOURCE[0]}")/sink_monitor.py" >>"$2") &
     SOUND_PIDS+=("$!")
     track_pid "$!"
-    wait_for 10 "the sink's monitor to be recorded" test -s "$SINK_LOG"
+    wait_for 10 "the monitor of $1 to be recorded" test -s "$2"
 }
 
 # stop_sound_server: what an update or a crash does to it.
 stop_sound_server() {
     local p
-    pkill -P "$$" -x parec 2>/dev/null
     for p in "${SOUND_PIDS[@]}"; do
+        pkill -P "$p" 2>/dev/null # a recorder's parec and its reader
         kill "$p" 2>/dev/null
         wait "$p" 2>/dev/null
         untrack_pid "$p"
     done
-    pkill -u "$(id -u)" -x parec 2>/dev/null
     SOUND_PIDS=()
     wait_for 10 "the sound server to be gone" eval '! sound_server_up'
 }
 
-# heard_since <epoch ms> <hz>: the ms of the first 10 ms of sound at about
-# that frequency that reached the sink since then, or nothing.
+# heard_since <epoch ms> <hz> [log]: the ms of the first 10 ms of sound at about
+# that frequency that reached the sink (or the one of that log) since then, or nothing.
 heard_since() {
     local t
-    t=$(awk -v t="$1" -v hz="$2" '$1 >= t && $3 > hz * 0.9 && $3 < hz * 1.1 { print $1 - t; exit }' "$SINK_LOG")
+    t=$(awk -v t="$1" -v hz="$2" '$1 >= t && $3 > hz * 0.9 && $3 < hz * 1.1 { print $1 - t; exit }' "${3:-$SINK_LOG}")
     [ -n "$t" ] && echo $(($1 + t))
 }
 
 # pattern_on_seconds <from ms> <seconds> <hz> <start ms> <end ms> [<hz> <start> <end>]:
 # in each of that many whole seconds after <from>, the sink had the
 # frequency all through each window (ms past the second); fails otherwise.
+# PATTERN_LOG names another sink's log.
 pattern_on_seconds() {
     local from=$1 count=$2
     shift 2
@@ -91,7 +99,29 @@ pattern_on_seconds() {
                     }
                     if (found * 2 < slots) { printf "second %d: %d of %d pieces of %d Hz reached the sink\n", k, found, slots, s[i]; exit 1 }
                 }
-        }' "$SINK_LOG"
+        }' "${PATTERN_LOG:-$SINK_LOG}"
+}
+
+# arm_before_departure <lead s> <tone>: starts the program on a clock set a
+# whole number of seconds ahead (the real clock's phase kept, so the sink's
+# times and the program's seconds line up), <lead> seconds before a
+# departure minute saved in the file, picks the tone and presses OK. Sets
+# DEPART_MS, the departure on the real clock.
+arm_before_departure() {
+    local lead=$1 tone=$2 real offset
+    real=$(date +%s)
+    offset=$(((120 - lead % 60 - real % 60) % 60))
+    mkdir -p "$HOME/ponto"
+    printf '%s\r\n' "$(date -d @$((real + offset + lead)) +%H:%M)" >"$HOME/ponto/arqtxt.doc"
+    DEPART_MS=$(((real + lead) * 1000))
+    start_ponto "+$offset"
+    wait_main_window 20
+    wait_active
+    click_client "$WID" 346 24
+    backend_key ctrl+a
+    backend_type "$tone"
+    press_ok "$WID"
+    [ $(($(now_ms) + 1500)) -lt "$DEPART_MS" ] || fail "OK came too late for the departure at $DEPART_MS"
 }
 
 # ponto_streams: the sound server's streams (nodes) of the program's process.

@@ -8,6 +8,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/backend_x11.sh"
 
 start_x
+# The session bus a desktop session has: without one the program says so.
+start_bus
 mkdir -p "$HOME/ponto"
 printf '17:45\r\n' >"$HOME/ponto/arqtxt.doc"
 # The departure comes 8 s after the start.

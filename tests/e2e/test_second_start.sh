@@ -4,19 +4,29 @@
 # ends the new copy with status 0, silently: for two copies started at once
 # (one stays, with one window), after a kill -9 (the next start runs), over
 # a minimised window (back to Normal and active), over the alarm's takeover
-# (still maximised and above). Whatever lies at the lock's name with no copy
-# holding it is taken over; a crowd of idle connections on the socket stalls
-# nothing. Another user's copy runs beside it, and with no runtime folder at
-# all the program runs and says so in one line.
+# (still maximised and above). A hung copy, or another program on the
+# program's name on the session bus, ends the start with status 1 and a line;
+# a crowd of idle connections on the bus stalls nothing. Another user can
+# neither reach the window nor keep its own copy from running; with no
+# session bus the program runs and says so in one line; with the runtime
+# folder replaced, one copy still where the bus lives elsewhere.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/backend_x11.sh"
 
-# The limit a desktop session usually gives, whatever this shell was given.
+# The session bus with as many descriptors as this shell may have (a
+# session's bus raises its own limit to 65,536), the program with the limit a
+# desktop session usually gives.
+ulimit -Sn "$(ulimit -Hn)"
+backend_start
 if [ "$(ulimit -Sn)" = unlimited ] || [ "$(ulimit -Sn)" -gt 1024 ]; then
     ulimit -Sn 1024
 fi
 
-backend_start
+# The name the running copy owns on the bus for this display.
+ponto_name() { local d=${DISPLAY%.*}; echo "io.github.ponto.Ponto.x${d//[^A-Za-z0-9]/_}"; }
+# Nothing of the program's is ever left in the runtime folder (the bus and
+# the desktop keep theirs there).
+runtime_clean() { ! ls -A "$XDG_RUNTIME_DIR" | grep -qi ponto; }
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -87,45 +97,68 @@ for round in 1 2 3; do
         [ ! -s "$e" ] || fail "round $round: a copy wrote to stderr: $(head -3 "$e")"
     done
     log "round $round: $ended ended with status 0, $survivor runs alone"
+    bus_has_name "$(ponto_name)" || fail "round $round: copy $survivor does not own $(ponto_name) on the bus"
     kill_ponto
-    [ -e "$XDG_RUNTIME_DIR/ponto.lock" ] && [ -S "$XDG_RUNTIME_DIR/ponto.socket" ] ||
-        fail "round $round: the killed copy left no lock and socket ($(ls "$XDG_RUNTIME_DIR"))"
+    wait_for 5 "the bus to give up the killed copy's name $(ponto_name)" eval '! bus_has_name "$(ponto_name)"'
+    runtime_clean || fail "round $round: the runtime folder holds $(ls -A "$XDG_RUNTIME_DIR")"
 done
 
-# Whatever lies at the lock's name with no live copy holding it is taken
-# over at once: a link planted there (removed, not followed: its target keeps
-# its bytes, mode and times), an empty or garbage file, one written by a copy
-# on another host naming a live process.
-target=$WORK/planted-target
-printf 'keep\n' >"$target"
-chmod 640 "$target"
-target_stat() { stat -c '%i %a %s %y %z' "$target"; }
-target_before=$(target_stat)
-lock=$XDG_RUNTIME_DIR/ponto.lock
-for kind in link empty garbage foreign-host; do
-    rm -f "$lock"
-    case $kind in
-    link) ln -s "$target" "$lock" ;;
-    empty) : >"$lock" ;;
-    garbage) printf '\001\377 no lock\n\n9999999999\n' >"$lock" ;;
-    foreign-host) printf '%s\nponto\nanother-host\n' "$$" >"$lock" ;;
-    esac
-    log "a start over a lock that is $kind"
-    start_ponto
-    wait_main_window 20
-    [ -f "$lock" ] && [ ! -L "$lock" ] || fail "over a lock that is $kind: $(ls -l "$lock" 2>&1)"
-    check_quiet
-    log "lock that is $kind: taken over, the window shows"
-    kill_ponto
+# Another program of the user owns the name and answers nothing on it: the
+# start waits its five seconds, says so and ends with status 1, showing no
+# window; once that program is gone a start runs.
+# Debian's python3-dbus, whichever python3 comes first on the PATH.
+py=
+for candidate in python3 /usr/bin/python3; do
+    "$candidate" -c 'import dbus' 2>/dev/null && py=$candidate && break
 done
-[ "$(target_stat)" = "$target_before" ] && [ "$(cat "$target")" = keep ] ||
-    fail "the planted link's target changed: $target_before -> $(target_stat), '$(cat "$target")'"
+if [ -z "$py" ]; then
+    log "no python3 with the dbus module (python3-dbus): another program on the name not tried"
+else
+    squat_out=$WORK/squat.out
+    "$py" -c 'import dbus, signal, sys; bus = dbus.SessionBus()
+print(bus.request_name(sys.argv[1], dbus.bus.NAME_FLAG_DO_NOT_QUEUE), flush=True); signal.pause()' \
+        "$(ponto_name)" >"$squat_out" 2>&1 &
+    squat=$!
+    STARTED+=("$squat")
+    wait_for 10 "another program to own $(ponto_name)" grep -qx 1 "$squat_out"
+    start_ponto
+    wait_for 15 "the start over a name another program owns to end" eval '! proc_alive "$PONTO_PID"'
+    wait "$PONTO_PID"
+    status=$?
+    forget_pid "$PONTO_PID"
+    [ "$status" -eq 1 ] || fail "over a name another program owns the start ended with status $status"
+    [ "$(grep -c . "$PONTO_ERR")" = 1 ] && grep -q '^ponto: .*não atendeu ao pedido para vir à frente' "$PONTO_ERR" ||
+        fail "over a name another program owns, stderr is not the one line expected: $(cat "$PONTO_ERR")"
+    [ "$(main_window_count)" = 0 ] || fail "over a name another program owns, a window was shown"
+    kill "$squat"
+    wait "$squat" 2>/dev/null
+    forget_pid "$squat"
+    log "name owned by another program: status 1, and says: $(cat "$PONTO_ERR")"
+fi
 
 # Over what the last kill left, a plain start runs.
 start_ponto
 wait_main_window 20
 wait_for 10 "the main window to be the active window" is_active
 FIRST=$WID
+
+# The running copy hangs: a start waits its five seconds for an answer, says
+# so and ends with status 1, showing nothing; the copy goes on once it runs.
+kill -STOP "$PONTO_PID"
+err=$WORK/second-hung.stderr
+"$PONTO" 2>"$err" &
+pid=$!
+STARTED+=("$pid")
+wait_for 15 "the start over a hung copy to end" eval '! proc_alive '"$pid"
+wait "$pid"
+status=$?
+forget_pid "$pid"
+kill -CONT "$PONTO_PID"
+[ "$status" -eq 1 ] || fail "the start over a hung copy ended with status $status"
+[ "$(grep -c . "$err")" = 1 ] && grep -q '^ponto: .*não atendeu ao pedido para vir à frente' "$err" ||
+    fail "over a hung copy stderr is not the one line expected: $(cat "$err")"
+hold_for 2 "the copy that hung running with the only window" one_copy_left "$PONTO_PID"
+log "hung copy: the start ended with status 1, and says: $(cat "$err")"
 
 # Minimised, with another program's window active: a second start brings it back.
 xdotool windowminimize "$WID"
@@ -143,12 +176,13 @@ shot restored >/dev/null
 check_quiet
 log "minimised window: Normal and active after a second start"
 
-# Another program of this user holds 1,100 connections to the socket and
-# sends nothing: the clock still moves every second, a save works, a second
-# start still hands over, and the program does not spin (a coarse bound on
-# its CPU time, far above an idle program and far below a spinning one).
+# Another program of this user holds 1,100 connections to the session bus
+# and sends nothing: the clock still moves every second, a save works, a
+# second start still hands over, and the program does not spin (a coarse
+# bound on its CPU time, far above an idle program and far below a spinning
+# one).
 crowd_out=$WORK/crowd.out
-python3 "$(dirname "$0")/crowd_socket.py" "$XDG_RUNTIME_DIR/ponto.socket" 1100 >"$crowd_out" 2>&1 &
+python3 "$(dirname "$0")/crowd_socket.py" "$XDG_RUNTIME_DIR/bus" 1100 >"$crowd_out" 2>&1 &
 crowd=$!
 STARTED+=("$crowd")
 wait_for 20 "the crowd to hold its connections" grep -q '^held\|^short' "$crowd_out"
@@ -190,10 +224,12 @@ kill "$crowd"
 wait "$crowd" 2>/dev/null
 forget_pid "$crowd"
 
-# Another user's copy is not this one's: it runs, with its own window, and
-# this one goes on. Only root can start a program as someone else. The other
-# user runs a copy of the program from a folder it may read: the checkout and
-# $TMPDIR may be closed to it (under /root, say).
+# Another user's copy is not this one's: on its own session bus it runs,
+# with its own window, and this one goes on; on this user's bus it is let in
+# neither to call this window forward nor to take the name. Only root can
+# start a program as someone else. The other user runs a copy of the program
+# from a folder it may read: the checkout and $TMPDIR may be closed to it
+# (under /root, say).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     other=$(mktemp -d /tmp/ponto-e2e-other.XXXXXX)
     chmod 755 "$other"
@@ -202,13 +238,19 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     printf '18:00\r\n' >"$other/home/ponto/arqtxt.doc"
     chmod 700 "$other/run"
     chown -R nobody:nogroup "$other/home" "$other/run"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" XDG_CONFIG_HOME="$other/home/.config" \
-        "$other/ponto" 2>"$WORK/other.stderr" &
+    as_other() {
+        setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            env HOME="$other/home" XDG_RUNTIME_DIR="$other/run" XDG_CONFIG_HOME="$other/home/.config" "$@"
+    }
+    as_other dbus-send --session --print-reply --dest="$(ponto_name)" /io/github/ponto/Ponto \
+        io.github.ponto.Ponto.ComeForward >"$WORK/other-call.out" 2>&1 &&
+        fail "another user called this window forward on this user's bus: $(cat "$WORK/other-call.out")"
+    log "another user on this user's bus: $(head -1 "$WORK/other-call.out")"
+    as_other env -u DBUS_SESSION_BUS_ADDRESS dbus-run-session -- "$other/ponto" 2>"$WORK/other.stderr" &
     opid=$!
     STARTED+=("$opid")
-    wait_for 20 "a window of the other user's copy (pid $opid), or its end" eval \
-        '[ -n "$(main_windows_of '"$opid"')" ] || ! proc_alive '"$opid"
+    wait_for 20 "a window of the other user's copy, or its end" eval \
+        '[ "$(main_window_count)" = 2 ] || ! proc_alive '"$opid"
     if ! proc_alive "$opid"; then
         wait "$opid"
         status=$?
@@ -218,11 +260,17 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     fi
     hold_for 2 "both users' copies running, two windows" eval \
         'proc_alive '"$opid"' && proc_alive "$PONTO_PID" && [ "$(main_window_count)" = 2 ]'
-    kill "$opid"
+    ! grep -q '^ponto: ' "$WORK/other.stderr" || fail "another user's copy says: $(grep '^ponto: ' "$WORK/other.stderr")"
+    # Its copy runs under dbus-run-session, which ends with it.
+    for w in $(all_main_windows); do
+        p=$(xprop -id "$w" _NET_WM_PID 2>/dev/null | sed -n 's/.*= *//p')
+        [ -n "$p" ] && [ "$p" != "$PONTO_PID" ] && kill "$p"
+    done
     wait "$opid" 2>/dev/null
     forget_pid "$opid"
+    wait_for 10 "the other user's window to go" eval '[ "$(main_window_count)" = 1 ]'
     rm -rf "$other"
-    log "another user's copy ran beside this one"
+    log "another user's copy ran beside this one, on its own bus"
 else
     log "not root: another user's copy not tried"
 fi
@@ -243,22 +291,77 @@ log "taken over: still maximised and above after a second start"
 click_client "$(taken_over_window)" $((580 + 80)) $((580 + 12))
 wait_exit 10
 [ "$PONTO_STATUS" -eq 0 ] || fail "ponto ended with status $PONTO_STATUS after 'Sair'"
-[ ! -e "$XDG_RUNTIME_DIR/ponto.lock" ] && [ ! -e "$XDG_RUNTIME_DIR/ponto.socket" ] ||
-    fail "'Sair' left $(ls "$XDG_RUNTIME_DIR" | tr '\n' ' ')"
+! bus_has_name "$(ponto_name)" || fail "'Sair' left $(ponto_name) owned on the bus"
+runtime_clean || fail "'Sair' left $(ls -A "$XDG_RUNTIME_DIR" | tr '\n' ' ')"
 
-# No runtime folder to be had, for root too: the runtime folder and the
-# temporary folder Qt falls back on are plain files. The program runs and
-# says so in one line. Qt's own start-up complains about the folder first,
-# as it would for any program of it; those lines are its, not the guard's.
-: >"$WORK/not-a-folder"
-XDG_RUNTIME_DIR=$WORK/not-a-folder TMPDIR=$WORK/not-a-folder start_ponto
+# No session bus: none named and none in the runtime folder, or one named
+# whose daemon was killed. The program runs and says so in one line. Qt's own
+# start-up may complain about the runtime folder first, as it would for any
+# program of it; those lines are its, not the guard's.
+mkdir -m 700 "$WORK/run-without-bus"
+dead=$WORK/dead-bus
+mkdir -m 700 "$dead"
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$dead/bus" >/dev/null 2>&1 &
+dead_pid=$!
+wait_for 10 "a bus at $dead/bus" test -S "$dead/bus"
+kill -9 "$dead_pid"
+wait "$dead_pid" 2>/dev/null
+for how in unset dead; do
+    if [ "$how" = unset ]; then
+        env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/run-without-bus" "$PONTO" 2>"$PONTO_ERR" &
+    else
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$dead/bus "$PONTO" 2>"$PONTO_ERR" &
+    fi
+    PONTO_PID=$!
+    STARTED+=("$PONTO_PID")
+    wait_main_window 20
+    sleep 1
+    ours=$(grep -v '^QStandardPaths: ' "$PONTO_ERR")
+    [ "$(grep -c . <<<"$ours")" = 1 ] && grep -q '^ponto: .*não é possível saber se o Ponto Eletrônico já está aberto' <<<"$ours" ||
+        fail "with the bus $how stderr is not the one line expected: $(cat "$PONTO_ERR")"
+    log "session bus $how: runs, and says: $ours"
+    kill_ponto
+done
+
+# The runtime folder replaced while the program runs (mv, then a new empty
+# one). Where the bus lives in it, as a systemd session's does, the bus is
+# gone for every program: a start runs its own window and says so in one line.
+# Where it lives elsewhere, as dbus-launch's does, one copy still.
+start_ponto
 wait_main_window 20
-sleep 1
-ours=$(grep -v '^QStandardPaths: ' "$PONTO_ERR")
-[ "$(grep -c . <<<"$ours")" = 1 ] && grep -q '^ponto: .*não é possível saber se o Ponto Eletrônico já está aberto' <<<"$ours" ||
-    fail "without a runtime folder stderr is not the one line expected: $(cat "$PONTO_ERR")"
-log "no runtime folder: runs, and says: $ours"
+mv "$XDG_RUNTIME_DIR" "$WORK/run-moved"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$PONTO" 2>"$WORK/replaced.stderr" &
+rpid=$!
+STARTED+=("$rpid")
+wait_for 20 "a window of the start after the runtime folder was replaced" eval '[ "$(main_window_count)" = 2 ]'
+grep -q '^ponto: não há barramento de sessão' "$WORK/replaced.stderr" ||
+    fail "with the runtime folder replaced, the start says: $(cat "$WORK/replaced.stderr")"
+kill "$rpid"
+wait "$rpid" 2>/dev/null
+forget_pid "$rpid"
+rmdir "$XDG_RUNTIME_DIR"
+mv "$WORK/run-moved" "$XDG_RUNTIME_DIR"
+log "runtime folder replaced, the bus in it: a second window, and it says: $(cat "$WORK/replaced.stderr")"
 kill_ponto
+elsewhere=$WORK/bus-elsewhere
+mkdir -m 700 "$elsewhere"
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$elsewhere/bus" >/dev/null 2>&1 &
+STARTED+=("$!")
+wait_for 10 "a bus at $elsewhere/bus" test -S "$elsewhere/bus"
+session_bus=$DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$elsewhere/bus
+start_ponto
+wait_main_window 20
+mv "$XDG_RUNTIME_DIR" "$WORK/run-moved"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+second_start "runtime folder replaced"
+hold_for 2 "one copy, with the only window" one_copy_left "$PONTO_PID"
+kill_ponto
+rmdir "$XDG_RUNTIME_DIR"
+mv "$WORK/run-moved" "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=$session_bus
+log "runtime folder replaced, the bus elsewhere: one copy"
 
 # With no window manager, on a display of its own: the window under another
 # one comes over it with the focus, at its own size (only the takeover

@@ -42,27 +42,6 @@ start_bus
 start_sound_server
 mkdir -p "$HOME/ponto"
 
-# run_until_departure <lead s> <tone>: starts the program on a clock set a
-# whole number of seconds ahead (the real clock's phase kept, so the sink's
-# times and the program's seconds line up), <lead> seconds before a
-# departure minute saved in the file, picks the tone and presses OK. Sets
-# DEPART_MS, the departure on the real clock.
-run_until_departure() {
-    local lead=$1 tone=$2 real offset
-    real=$(date +%s)
-    offset=$(((120 - lead % 60 - real % 60) % 60))
-    printf '%s\r\n' "$(date -d @$((real + offset + lead)) +%H:%M)" >"$HOME/ponto/arqtxt.doc"
-    DEPART_MS=$(((real + lead) * 1000))
-    start_ponto "+$offset"
-    wait_main_window 20
-    wait_active
-    click_client "$WID" 346 24
-    backend_key ctrl+a
-    backend_type "$tone"
-    press_ok "$WID"
-    [ $(($(now_ms) + 1500)) -lt "$DEPART_MS" ] || fail "OK came too late for the departure at $DEPART_MS"
-}
-
 ringing() { is_taken_over && [ "$(now_ms)" -gt "$DEPART_MS" ]; }
 
 # The tone table, as windows (ms past the second) of one frequency each.
@@ -76,7 +55,7 @@ declare -A FIRST_HZ=([01]=3000 [02]=2000 [03]=1000 [04]=2000)
 
 # Each pattern reaches the sink on each second of the ringing.
 for tone in 01 02 03 04; do
-    run_until_departure 5 "$tone"
+    arm_before_departure 5 "$tone"
     wait_for 15 "the takeover" ringing
     TWID=$(taken_over_window)
     sleep 3.2
@@ -89,7 +68,7 @@ for tone in 01 02 03 04; do
 done
 
 # Restarted between OK and the departure: every tone is heard all the same.
-run_until_departure 6 01
+arm_before_departure 6 01
 stop_sound_server
 start_sound_server
 wait_for 15 "the takeover" ringing
@@ -102,7 +81,7 @@ log "restarted before the departure: every tone heard"
 
 # Restarted during the ringing: the tones come back within two seconds of
 # the server, each on its second; one line on stderr for the loss.
-run_until_departure 5 01
+arm_before_departure 5 01
 wait_for 15 "the takeover" ringing
 TWID=$(taken_over_window)
 sleep 2
@@ -120,8 +99,39 @@ log "restarted during the ringing: tones back $((heard - back)) ms after the ser
 [ "$(grep -c . "$PONTO_ERR")" -le 1 ] || fail "more than one line on stderr: $(cat "$PONTO_ERR")"
 click_sair "$TWID"
 
+# The default sink switched while ringing (a headset plugged in): the tones
+# follow it within two seconds.
+pactl load-module module-null-sink sink_name=fone >/dev/null || fail "no second sink"
+FONE_LOG=$ARTIFACTS/fone.log
+record_sink fone "$FONE_LOG"
+arm_before_departure 5 01
+wait_for 15 "the takeover" ringing
+TWID=$(taken_over_window)
+sleep 1.5
+pactl set-default-sink fone
+switched=$(now_ms)
+wait_for 5 "the tones at the new default sink" eval '[ -n "$(heard_since '"$switched"' 3000 "$FONE_LOG")" ]'
+heard=$(heard_since "$switched" 3000 "$FONE_LOG")
+[ $((heard - switched)) -le 2000 ] || fail "the tones reached the new default sink $((heard - switched)) ms after the switch"
+log "default sink switched: tones there $((heard - switched)) ms later"
+# The server frozen for a while, as a suspended machine leaves it, then on
+# again: the tones come back with it.
+kill -STOP "${SOUND_PIDS[0]}"
+sleep 3
+kill -CONT "${SOUND_PIDS[0]}"
+resumed=$(now_ms)
+wait_for 5 "the tones after the server's pause" eval '[ -n "$(heard_since '"$resumed"' 3000 "$FONE_LOG")" ]'
+heard=$(heard_since "$resumed" 3000 "$FONE_LOG")
+[ $((heard - resumed)) -le 2000 ] || fail "the tones came back $((heard - resumed)) ms after the server's pause"
+# The recorder, paused with the server, catches up in bursts first.
+sleep 5.5
+why=$(PATTERN_LOG=$FONE_LOG pattern_on_seconds $((resumed + 2000)) 2 ${PATTERN[01]}) || fail "after the server's pause: $why"
+log "server paused for 3 s: tones back $((heard - resumed)) ms after it, each on its second"
+click_sair "$TWID"
+pactl set-default-sink nulo
+
 # Gone for good: the takeover goes on and says why in one line; "Sair" works.
-run_until_departure 5 01
+arm_before_departure 5 01
 wait_for 15 "the takeover" ringing
 TWID=$(taken_over_window)
 stop_sound_server
@@ -148,7 +158,7 @@ wait "$PONTO_PID" 2>/dev/null
 untrack_pid "$PONTO_PID"
 
 # Armed ten minutes ahead: no stream, and no more wake-ups than unarmed.
-run_until_departure 600 01
+arm_before_departure 600 01
 sleep 1
 armed=$(wakeups 10)
 streams=$(ponto_streams)
