@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Bringing a window in front of the user on X11, through the window manager's
-// EWMH requests on Qt's own connection, or by itself where none runs.
+// Bringing a window in front of the user on X11: what the server and the
+// window manager say of it read at once, then the EWMH requests the
+// takeover's decision made of that sent on Qt's own connection, or the
+// window's own geometry and raise where no EWMH window manager runs.
 #include "platform/BringToFront.h"
 
 #include "platform/X11.h"
