@@ -14,6 +14,7 @@
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
 #include "storage/ArquivoHora.h"
+#include "widgets/AccessibleRole.h"
 #include "widgets/KeyBurstGuard.h"
 #include "widgets/MaskEdit.h"
 #include "widgets/NarrowComboStyle.h"
@@ -32,13 +33,35 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 TovF_Principal *ovF_Principal = nullptr;
 
 namespace {
 
-// The window's light blue (an inactive caption's gradient) and the button face.
+// The window's light blue (an inactive caption's gradient) and the button
+// face. Whatever the desktop's palette, what is written on a colour the
+// window fixes is black, so it reads the same under a dark or a
+// high-contrast theme: 16.3:1 on the blue, 18.4:1 on the face, 5.3:1 on the
+// takeover's red (white would give 1.3, 1.1 and 4.0). What the window does
+// not colour (the field, the buttons, the selector and its list, the error
+// box) keeps the desktop's colours for its face and its text alike.
 const QColor windowColour(215, 228, 242);
 const QColor panelColour(240, 240, 240);
+const QColor textColour(Qt::black);
+
+// The window as designed, in Qt's pixels, shrunk by `factor` where the
+// screen is smaller than that (a 1280-pixel screen at 400 %): then every
+// control is still on it. `factor` is 1 on any screen of 384 x 221 or more.
+struct Design {
+    double factor = 1.0;
+    int operator()(int pixels) const { return std::max(1, int(pixels * factor + 0.5)); }
+    QRect rect(int x, int y, int w, int h) const
+    {
+        return {int(x * factor + 0.5), int(y * factor + 0.5), (*this)(w), (*this)(h)};
+    }
+    QPoint point(int x, int y) const { return {int(x * factor + 0.5), int(y * factor + 0.5)}; }
+};
 
 QFont faceFont(const char *family, int pixels, bool bold)
 {
@@ -48,14 +71,15 @@ QFont faceFont(const char *family, int pixels, bool bold)
     return font;
 }
 
-QFont bold8() { return faceFont("MS Sans Serif", 11, true); }
-
+// Paints the widget's background in `color` with the fixed text colour on it.
 void paintBackground(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
-    if (palette.color(QPalette::Window) == color && widget->autoFillBackground())
+    if (palette.color(QPalette::Window) == color && palette.color(QPalette::WindowText) == textColour &&
+        widget->autoFillBackground())
         return;
     palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::WindowText, textColour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -103,12 +127,17 @@ TovF_Principal::~TovF_Principal()
 
 void TovF_Principal::createComponents()
 {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const Design d{screen ? shrinkToFit(screen->availableGeometry().size(), QSize(384, 221)) : 1.0};
+    const QFont bold8 = faceFont("MS Sans Serif", d(11), true);
+
     setWindowTitle(QStringLiteral("Ponto Eletrônico"));
-    setFont(faceFont("MS Sans Serif", 11, false));
+    setFont(faceFont("MS Sans Serif", d(11), false));
     paintBackground(this, windowColour);
+    setAccessibleRole(this, QAccessible::Window);
     // Outer 384 x 221 with a 4-pixel border and a 19-pixel caption.
-    resize(376, 194);
-    keepOnScreen(QSize(384, 221));
+    resize(d(376), d(194));
+    keepOnScreen(QSize(d(384), d(221)));
     // Under a scale factor Qt states a resize increment and, with no base
     // size set, a base size of -2 x -2: fluxbox then makes the window 65534
     // pixels wide and high.
@@ -120,96 +149,99 @@ void TovF_Principal::createComponents()
     for (int size : {16, 22, 24, 32, 48, 64})
         icon.addPixmap(picture(QStringLiteral(":/icons/ponto-%1.bmp").arg(size)));
     setWindowIcon(icon);
-    // Mapped before its controls are made: the window manager frames and
-    // maps the window while the fonts load and the controls are laid out,
-    // and the first frame, drawn once they are done, has all of them.
-    // Measured (bench, three quiet runs): 1.02 times the bare window's
-    // start-up to the first frame instead of 1.11. A control made from
-    // here on is shown one by one; the hidden ones are hidden on purpose.
-    // Nothing draws before the event loop runs, and until then nothing but
-    // this constructor touches the controls (resizeEvent looks for cmdSair).
-    show();
 
+    // The panel is where the focus goes at the takeover: a screen reader
+    // names it.
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(87, 8, 177, 73);
+    setAccessibleRole(Panel1, QAccessible::Grouping);
+    Panel1->setGeometry(d.rect(87, 8, 177, 73));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     paintBackground(Panel1, panelColour);
+    // Its sunken edge in the shades of the face it is, not the theme's
+    // (white on the window's blue under a high-contrast one).
+    QPalette bevel = Panel1->palette();
+    const QPalette standard = style()->standardPalette();
+    for (QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+        bevel.setColor(role, standard.color(QPalette::Active, role));
+    Panel1->setPalette(bevel);
+    Panel1->setAccessibleName(QStringLiteral("Relógio"));
 
     // Opaque in the panel's colour (and red with it), so the label repaints
-    // alone each second, not the panel behind it.
-    Relogio = new QLabel(QStringLiteral("09:30:15"), Panel1);
+    // alone each second, not the panel behind it. It shows the time from the
+    // first frame on, not a caption of its own until the first tick.
+    Relogio = new QLabel(TimeToStr(clock_.time()), Panel1);
     Relogio->setObjectName(QStringLiteral("Relogio"));
-    Relogio->setGeometry(19, 16, 134, 41);
-    Relogio->setFont(faceFont("MS Sans Serif", 32, true));
+    Relogio->setGeometry(d.rect(19, 16, 134, 41));
+    Relogio->setFont(faceFont("MS Sans Serif", d(32), true));
     Relogio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     paintBackground(Relogio, panelColour);
-    Panel1->show(); // and the clock in it
 
     Timer1 = new SecondTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     Label1 = new QLabel(QStringLiteral("Horário da saída:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(bold8());
-    Label1->move(62, 101);
+    Label1->setFont(bold8);
+    Label1->move(d.point(62, 101));
     Label1->adjustSize();
-    Label1->show();
 
     cmdSair = new QPushButton(QStringLiteral("Sair"), this);
     cmdSair->setObjectName(QStringLiteral("cmdSair"));
-    cmdSair->setGeometry(208, 192, 161, 25);
+    cmdSair->setGeometry(d.rect(208, 192, 161, 25));
     cmdSair->setVisible(false);
     cmdSair->setAutoDefault(true);
 
     optOnOff = new QRadioButton(QStringLiteral("Desligado"), this);
     optOnOff->setObjectName(QStringLiteral("optOnOff"));
-    optOnOff->setGeometry(296, 120, 65, 17);
+    optOnOff->setGeometry(d.rect(296, 120, 65, 17));
     optOnOff->setChecked(true);
     optOnOff->setVisible(false);
 
     RadioButton1 = new QRadioButton(QStringLiteral("Ligado"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(296, 144, 57, 17);
+    RadioButton1->setGeometry(d.rect(296, 144, 57, 17));
     RadioButton1->setVisible(false);
 
     txtAjuste = new QLineEdit(QStringLiteral("14:15:00"), this);
     txtAjuste->setObjectName(QStringLiteral("txtAjuste"));
-    txtAjuste->setGeometry(288, 56, 49, 21);
+    txtAjuste->setGeometry(d.rect(288, 56, 49, 21));
     txtAjuste->setVisible(false);
 
     QIcon ok(picture(QStringLiteral(":/ok.bmp")));
     ok.addPixmap(picture(QStringLiteral(":/ok@2x.bmp"), 2.0));
     BitBtn1 = new QPushButton(ok, QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(233, 120, 60, 22);
-    BitBtn1->setIconSize(QSize(20, 20));
-    BitBtn1->setFont(bold8());
+    BitBtn1->setGeometry(d.rect(233, 120, 60, 22));
+    BitBtn1->setIconSize(QSize(d(20), d(20)));
+    BitBtn1->setFont(bold8);
     // Enter presses the focused button, as Space does.
     BitBtn1->setAutoDefault(true);
-    BitBtn1->show();
 
+    // Black on the window's blue whatever the palette (see paintBackground);
+    // announced by a screen reader as it is shown.
     Label2 = new QLabel(QStringLiteral("Horário da Saída no Ponto Eletrônico!"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    setAccessibleRole(Label2, QAccessible::AlertMessage);
     Label2->setFont(faceFont("Impact", 35, true));
-    QPalette black = Label2->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    Label2->setPalette(black);
     Label2->move(184, 350);
     Label2->setVisible(false);
+    Label2->setAccessibleName(Label2->text());
 
     // The field shows its refusal where the program shows every error.
     auto *application = qobject_cast<Application *>(QCoreApplication::instance());
     Edit1 = new MaskEdit(sound_, application->errorDisplay(), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(64, 120, 41, 21);
-    Edit1->setFont(bold8());
+    Edit1->setGeometry(d.rect(64, 120, 41, 21));
+    Edit1->setFont(bold8);
     Edit1->setMaskedText(QStringLiteral("18:00"));
-    Edit1->show();
+    Label1->setBuddy(Edit1);
+    Edit1->setAccessibleName(Label1->text());
 
     ovCB_Toque = new QComboBox(this);
     ovCB_Toque->setObjectName(QStringLiteral("ovCB_Toque"));
+    setAccessibleRole(ovCB_Toque, QAccessible::ComboBox);
     auto *comboStyle = new NarrowComboStyle;
     comboStyle->setParent(ovCB_Toque);
     ovCB_Toque->setStyle(comboStyle);
@@ -217,15 +249,18 @@ void TovF_Principal::createComponents()
     ovCB_Toque->setInsertPolicy(QComboBox::NoInsert);
     ovCB_Toque->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04")});
     ovCB_Toque->setCurrentText(QStringLiteral("01"));
-    ovCB_Toque->setGeometry(328, 14, 37, 21);
-    ovCB_Toque->show();
+    ovCB_Toque->setGeometry(d.rect(328, 14, 37, 21));
 
     Label3 = new QLabel(QStringLiteral("Toque:"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(bold8());
-    Label3->move(329, 0);
+    Label3->setFont(bold8);
+    Label3->move(d.point(329, 0));
     Label3->adjustSize();
-    Label3->show();
+    // Qt names a combo box by its text on this desktop: the selector and
+    // its text field (where the focus goes) are named by their label.
+    Label3->setBuddy(ovCB_Toque);
+    ovCB_Toque->setAccessibleName(Label3->text());
+    ovCB_Toque->lineEdit()->setAccessibleName(Label3->text());
 
     // Tab goes Sair, OK, field, tone selector; hidden controls and the panel
     // take no focus.
@@ -234,6 +269,21 @@ void TovF_Principal::createComponents()
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     BitBtn1->setFocus();
+
+    // The saved time is in the first frame too. A restore that fails is
+    // tried again after that frame, where its error is shown over the
+    // window rather than before it.
+    try {
+        FormActivate();
+    } catch (const std::exception &) {
+        restoreAfterFirstFrame_ = true;
+    }
+    // Mapped only now, every control made and filled in (the fonts loaded,
+    // most of what the start-up does): the first frame the window manager
+    // shows is the whole window with the time and the saved departure time.
+    // Mapped before, the window would show empty (black) for as long as the
+    // fonts take to load, a quarter of a second on a desktop with many.
+    show();
 }
 
 void TovF_Principal::connectHandlers()
@@ -245,13 +295,11 @@ void TovF_Principal::connectHandlers()
     connectHandler(BitBtn1, &QPushButton::clicked, this, &TovF_Principal::BitBtn1Click);
 }
 
-// The one step after the first frame: what that frame does not show, then
-// the one restore of the saved time. Before the frame it would only compete
-// with the X server and the window manager for the processor. It comes
-// whether or not the window is ever activated (no window manager, or one
-// that leaves the focus where it is), or OK would overwrite the saved time
-// with the field's 18:00; a window started minimised has it when first
-// restored.
+// The one step after the first frame: what that frame does not show, and
+// the restore of the saved time again if it failed before the frame, now
+// with its error shown. It comes whether or not the window is ever
+// activated (no window manager, or one that leaves the focus where it is),
+// or OK would overwrite the saved time with the field's 18:00.
 void TovF_Principal::afterFirstFrame()
 {
     // Loads the banner's face now rather than on the alarm's path.
@@ -261,7 +309,10 @@ void TovF_Principal::afterFirstFrame()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen && !isMaximized() && !isMinimized() && !screen->availableGeometry().contains(frameGeometry()))
         keepOnScreen(frameGeometry().size());
-    runHandler([this] { FormActivate(); });
+    if (restoreAfterFirstFrame_) {
+        restoreAfterFirstFrame_ = false;
+        runHandler([this] { FormActivate(); });
+    }
 }
 
 // At (622, 14) where the frame fits; on a smaller screen (or a scaled one)
@@ -318,8 +369,7 @@ void TovF_Principal::takeOverScreen()
     const bool first = !takeover_.takenOver;
     paintBackground(Panel1, Qt::red);
     paintBackground(Relogio, Qt::red);
-    placeExitButton();
-    Label2->adjustSize(); // at once if done after start-up already
+    placeExitButton(); // and the banner
     Label2->setVisible(true);
     cmdSair->setVisible(true);
     // Read once, decided, then only sent: the workspace and the unroll
@@ -402,10 +452,35 @@ void TovF_Principal::comeForward()
 }
 
 // (580, 580) unless that would cut the button off: on a small or scaled
-// screen it would leave no way out of a window that stays on top.
+// screen it would leave no way out of a window that stays on top. The
+// banner goes where it is whole and clear of the button: in its own face
+// where it fits the window's width, in a smaller size where it does not.
+// Before the window covers the screen (the takeover's first step) the
+// banner is sized for the screen and stays below the window, out of sight:
+// the resize that covering brings places it.
 void TovF_Principal::placeExitButton()
 {
-    cmdSair->move(exitButtonPlace(size(), cmdSair->size()));
+    // Qt rounds a scaled window's size to its own whole pixels, up as often
+    // as down: there the last of them may lie half outside the window.
+    const QSize area = devicePixelRatioF() > 1.0 ? size() - QSize(1, 1) : size();
+    cmdSair->move(exitButtonPlace(area, cmdSair->size()));
+    const bool covering = !cmdSair->isHidden();
+    const QScreen *screen = this->screen();
+    const int room = covering || !screen ? area.width() : screen->availableGeometry().width();
+    QFont font = Label2->font();
+    int pixels = 35;
+    font.setPixelSize(pixels);
+    const int designed = QFontMetrics(font).horizontalAdvance(Label2->text());
+    if (designed > room) {
+        pixels = std::max(6, pixels * room / designed);
+        font.setPixelSize(pixels);
+        while (pixels > 6 && QFontMetrics(font).horizontalAdvance(Label2->text()) > room)
+            font.setPixelSize(--pixels);
+    }
+    if (Label2->font() != font)
+        Label2->setFont(font);
+    Label2->adjustSize(); // at once if done after start-up already
+    Label2->move(covering ? bannerPlace(area, Label2->size(), cmdSair->geometry()) : QPoint(184, 350));
 }
 
 void TovF_Principal::resizeEvent(QResizeEvent *event)

@@ -80,6 +80,7 @@ private:
     Sound &sound_;
     const FilePath departureFile_;
     bool firstFrameShown_ = false;
+    bool restoreAfterFirstFrame_ = false; // the restore before the first frame failed
     // Closed for good: no tick and no running copy's request shows it again.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover

@@ -69,6 +69,10 @@ END {
     row(sprintf("start-up to first frame drawn, median (ms, %s)", num("startup_runs", "%d")),
         num("ponto_startup_ms", "%.1f"), num("bare_startup_ms", "%.1f"), ratio("ponto_startup_ms", "bare_startup_ms"),
         "<= 1.1 x bare", verdict(val["ponto_startup_ms"] <= 1.1 * val["bare_startup_ms"], has("ponto_startup_ms") && has("bare_startup_ms")))
+    row("start-up to the honest first frame, median (ms)",
+        num("ponto_honest_ms", "%.1f"), num("bare_startup_ms", "%.1f"), ratio("ponto_honest_ms", "bare_startup_ms"),
+        "<= 1.1 x bare", verdict(val["ponto_honest_ms"] <= 1.1 * val["bare_startup_ms"] && val["ponto_honest_missing"] == 0,
+            has("ponto_honest_ms") && has("bare_startup_ms")))
     row("  of which to first expose, median (ms)", num("ponto_expose_ms", "%.1f"), num("bare_expose_ms", "%.1f"),
         ratio("ponto_expose_ms", "bare_expose_ms"), "-", "-")
     row("peak RSS, median (MiB)", num("ponto_hwm_kib", "%.0f") == "n/a" ? "n/a" : sprintf("%.2f", val["ponto_hwm_kib"] / 1024),

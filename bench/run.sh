@@ -19,6 +19,8 @@
 #                            "sound" (the tones through a user's PipeWire,
 #                            bench/sound_server.sh, about eight minutes) may
 #                            be added too.
+#                            BENCH_PONTO another build's program to measure
+#                            with these tools.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,7 +58,7 @@ log "building in $BUILD"
 cmake --build "$BUILD" -j"$(nproc)" --target bench_tools >"$BUILD/bench-build.log" 2>&1 ||
     { tail -30 "$BUILD/bench-build.log" >&2; exit 1; }
 BIN=$BUILD/bench
-PONTO=$BUILD/app/ponto
+PONTO=${BENCH_PONTO:-$BUILD/app/ponto}
 BARE=$BIN/bench_bare_window
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ponto-bench.XXXXXX")
@@ -314,20 +316,32 @@ long_ring() {
 }
 
 # Start-up to the first frame drawn (and to the first expose), and peak RSS,
-# alternating programs.
+# alternating programs; for the program also to its honest first frame: the
+# first whose clock shows the current second and whose field the saved
+# time, read from the screen (see startup_probe.cpp). Both programs run on
+# a fake clock that starts at 10:00:00 (libfaketime, file times real); a
+# reference run started at 09:59:58 gives what the clock and the field look
+# like at 10:00:00, :01 and :02.
 startup() {
-    local d=$1 i prog out res=$WORK/res.startup
-    prepare startup 18:00
+    local d=$1 i prog out res=$WORK/res.startup lib ref=$WORK/startup.ref
+    lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+    [ -n "$lib" ] || fail "libfaketime.so.1 not found (package libfaketime)"
+    prepare startup 07:45
     use_env startup "$d"
+    ENVV+=(PROBE_CLOCK=106,24,134,41 PROBE_FIELD=64,120,41,21)
+    local fake=(env LD_PRELOAD="$lib" NO_FAKE_STAT=1)
     # One untimed start of each first: the first start after the server came up
     # also pays for what any later program finds ready.
     env "${ENVV[@]}" "$BIN/bench_startup_probe" 0 "$PONTO" >/dev/null 2>>"$WORK/startup.err"
     env "${ENVV[@]}" "$BIN/bench_startup_probe" 0 "$BARE" >/dev/null 2>>"$WORK/startup.err"
+    env "${ENVV[@]}" "$BIN/bench_startup_probe" 0 --reference "$ref" \
+        "${fake[@]}" FAKETIME="@2026-12-22 09:59:58" "$PONTO" >/dev/null 2>>"$WORK/startup.err" ||
+        fail "no reference frames for the honest first frame (see $LOGS/startup.err)"
     for i in $(seq "$STARTUP_RUNS"); do
         for prog in $([ $((i % 2)) = 1 ] && echo "ponto bare" || echo "bare ponto"); do
-            local exe=$PONTO
-            [ "$prog" = bare ] && exe=$BARE
-            out=$(env "${ENVV[@]}" "$BIN/bench_startup_probe" 1000 "$exe" 2>>"$WORK/startup.err")
+            local probe=("$BIN/bench_startup_probe" 1000 --honest "$ref") exe=$PONTO
+            [ "$prog" = bare ] && probe=("$BIN/bench_startup_probe" 1000) exe=$BARE
+            out=$(env "${ENVV[@]}" "${probe[@]}" "${fake[@]}" FAKETIME="@2026-12-22 10:00:00" "$exe" 2>>"$WORK/startup.err")
             echo "$prog $out" | tr '\n' ' ' >>"$WORK/startup.log"
             echo >>"$WORK/startup.log"
             echo "$out" | awk -v p="$prog" '{print p "_" $1, $2}' >>"$WORK/startup.samples"
@@ -338,6 +352,9 @@ startup() {
         ponto_raced bare_raced; do
         echo "$key $(awk -v k="$key" '$1 == k {print $2}' "$WORK/startup.samples" | median)" >>"$res"
     done
+    # A run with no honest frame within three seconds counts as the longest.
+    echo "ponto_honest_ms $(awk '$1 == "ponto_honest_ms" {print ($2 < 0 ? 99999 : $2)}' "$WORK/startup.samples" | median)" >>"$res"
+    echo "ponto_honest_missing $(awk '$1 == "ponto_honest_ms" && $2 < 0 {n++} END {print n + 0}' "$WORK/startup.samples")" >>"$res"
     echo "startup_runs $STARTUP_RUNS" >>"$res"
 }
 

@@ -79,7 +79,7 @@ start_bus
 start_sound_server
 mkdir -p "$HOME/ponto"
 
-# Idle: unarmed, armed ten minutes ahead, and xclock.
+# Idle: unarmed and armed ten minutes ahead (xclock at the end).
 start_ponto
 wait_main_window 20
 sleep 2
@@ -92,13 +92,6 @@ read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" 20)
 put idle_armed_cpu_ms_per_min $((cpu * 3)); put idle_armed_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
 put idle_armed_streams "$(ponto_streams)"
 end_ponto
-xclock -update 1 &
-xpid=$!
-track_pid "$xpid"
-sleep 2
-read -r cpu wake < <(cpu_and_wakeups "$xpid" 20)
-put idle_xclock_cpu_ms_per_min $((cpu * 3)); put idle_xclock_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
-kill "$xpid"; wait "$xpid" 2>/dev/null; untrack_pid "$xpid"
 log "idle measured"
 
 # The departure's first tone, alarm after alarm.
@@ -135,3 +128,14 @@ onsets $((DEPART_MS + 3000)) 60 3000 | summary ring_first_minute_onset_ms
 onsets $((DEPART_MS + 2000 + (RING_MINUTES * 60 - 60) * 1000)) 60 3000 | summary ring_last_minute_onset_ms
 end_ponto
 log "long ringing measured"
+
+# xclock last: its window, once gone, may leave the focus where no window
+# manager gives it back soon.
+xclock -update 1 &
+xpid=$!
+track_pid "$xpid"
+sleep 2
+read -r cpu wake < <(cpu_and_wakeups "$xpid" 20)
+put idle_xclock_cpu_ms_per_min $((cpu * 3)); put idle_xclock_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
+kill "$xpid"; wait "$xpid" 2>/dev/null; untrack_pid "$xpid"
+log "xclock measured"

@@ -4,6 +4,7 @@
 #include "logic/TimeOfDay.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -37,3 +38,10 @@ bool tonesDueSoon(TTime alarm, TTime now, std::uint8_t armed);
 // Where the exit button goes at the takeover: (580, 580), or just far
 // enough up and left to lie wholly inside a smaller client area.
 QPoint exitButtonPlace(QSize clientArea, QSize button);
+
+// Where the banner goes at the takeover: (184, 350), or moved just far
+// enough up and left to lie wholly inside the client area; where that would
+// put it over the exit button, inside the part of the area above the
+// button. A banner wider than the area starts at its left edge: the caller
+// makes it narrow enough first.
+QPoint bannerPlace(QSize clientArea, QSize banner, const QRect &exitButton);

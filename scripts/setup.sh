@@ -47,6 +47,7 @@ test_pkgs=(
   desktop-file-utils appstream lintian librsvg2-bin file
   acl dosfstools fusefat
   pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa pulseaudio-utils
+  at-spi2-core python3-pyatspi qt6ct qt6-gtk-platformtheme
 )
 package_pkgs=(build-essential debhelper)
 bench_pkgs=(valgrind libx11-dev libxdamage-dev)

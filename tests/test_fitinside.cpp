@@ -28,6 +28,28 @@ private slots:
         QFETCH(QPoint, expected);
         QCOMPARE(fitInside(area, QRect(QPoint(622, 14), QSize(384, 221))), expected);
     }
+
+    // The window's design (its 384 x 221 frame) on Qt's scaled screen.
+    void shrink_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("1280 x 1024: as designed") << QSize(1280, 1024) << 1.0;
+        QTest::newRow("1280 x 1024 at 200 %: still fits") << QSize(640, 512) << 1.0;
+        QTest::newRow("exactly the frame") << QSize(384, 221) << 1.0;
+        QTest::newRow("1280 x 1024 at 400 %: by the width") << QSize(320, 256) << 320.0 / 384;
+        QTest::newRow("1920 x 1080 at 500 %: by the height") << QSize(384, 216) << 216.0 / 221;
+        QTest::newRow("both short: the smaller ratio") << QSize(192, 170) << 0.5;
+        QTest::newRow("no screen size: as designed") << QSize(0, 0) << 1.0;
+    }
+    void shrink()
+    {
+        QFETCH(QSize, area);
+        QFETCH(double, factor);
+        QCOMPARE(shrinkToFit(area, QSize(384, 221)), factor);
+        // Shrunk, it fits.
+        QVERIFY(384 * factor <= std::max(area.width(), 384) && 221 * factor <= std::max(area.height(), 221));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFitInside)

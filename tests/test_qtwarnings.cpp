@@ -16,10 +16,11 @@
 class TestQtWarnings : public QObject {
     Q_OBJECT
 
-    // The program's one-copy socket, wherever Qt let it go: the program is up.
-    static bool socketUnder(const QString &root)
+    // The departure file's lock, wherever the runtime folder or Qt's
+    // fallback for it lies: the program is up and has read its file.
+    static bool lockUnder(const QString &root)
     {
-        QDirIterator it(root, {QStringLiteral("ponto.socket")}, QDir::System | QDir::Hidden,
+        QDirIterator it(root, {QStringLiteral("ponto-arqtxt.lock")}, QDir::System | QDir::Hidden | QDir::Files,
             QDirIterator::Subdirectories);
         return it.hasNext();
     }
@@ -77,12 +78,12 @@ private slots:
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(PONTO_PROGRAM), QStringList());
         QVERIFY(program.waitForStarted());
-        // A watchdog, not a timing: the program is up once its socket is.
-        for (int tries = 0; !socketUnder(scratch.path()) && tries < 400; ++tries) {
+        // A watchdog, not a timing: the program is up once its lock is.
+        for (int tries = 0; !lockUnder(scratch.path()) && tries < 400; ++tries) {
             QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
             QThread::msleep(50);
         }
-        QVERIFY2(socketUnder(scratch.path()), "the program never came up");
+        QVERIFY2(lockUnder(scratch.path()), "the program never came up");
         program.terminate();
         QVERIFY(program.waitForFinished(20000));
         const QString said = QString::fromUtf8(program.readAllStandardError());

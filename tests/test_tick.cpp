@@ -128,6 +128,37 @@ private slots:
         QFETCH(QPoint, pos);
         QCOMPARE(exitButtonPlace(area, QSize(161, 25)), pos);
     }
+
+    // The banner at the takeover, beside "Sair" placed by exitButtonPlace;
+    // client areas of openbox's maximised window on a 1280 x 1024 screen.
+    void banner_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("banner");
+        QTest::addColumn<QPoint>("pos");
+        QTest::newRow("large screen keeps 184,350") << QSize(1278, 999) << QSize(566, 43) << QPoint(184, 350);
+        QTest::newRow("150 %: still 184,350") << QSize(851, 666) << QSize(566, 43) << QPoint(184, 350);
+        QTest::newRow("200 %: moved left to be whole") << QSize(638, 499) << QSize(566, 43) << QPoint(72, 350);
+        QTest::newRow("400 %, shrunk to the width: above Sair") << QSize(318, 249) << QSize(318, 28)
+                                                                   << QPoint(0, 196);
+        QTest::newRow("short: above Sair, not under it") << QSize(800, 400) << QSize(566, 43) << QPoint(184, 332);
+        QTest::newRow("short, Sair clear of it") << QSize(800, 420) << QSize(566, 43) << QPoint(184, 350);
+        QTest::newRow("no room above Sair: the top") << QSize(300, 30) << QSize(300, 28) << QPoint(0, 0);
+    }
+    void banner()
+    {
+        QFETCH(QSize, area);
+        QFETCH(QSize, banner);
+        QFETCH(QPoint, pos);
+        const QRect exit(exitButtonPlace(area, QSize(161, 25)), QSize(161, 25));
+        const QPoint place = bannerPlace(area, banner, exit);
+        QCOMPARE(place, pos);
+        const QRect shown(place, banner);
+        if (area.height() >= banner.height() + exit.height()) {
+            QVERIFY(QRect(QPoint(0, 0), area).contains(shown));
+            QVERIFY(!shown.intersects(exit));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTick)

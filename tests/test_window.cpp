@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
@@ -14,7 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
+#include <QWindow>
 
 
 using Call = RecordingSound::Call;
@@ -84,7 +88,6 @@ private slots:
         TovF_Principal &w = *f.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Ponto Eletrônico"));
         QCOMPARE(w.size(), QSize(376, 194));
-        QCOMPARE(w.Relogio->text(), QStringLiteral("09:30:15"));
         QCOMPARE(w.Label1->text(), QStringLiteral("Horário da saída:"));
         QCOMPARE(w.Label1->pos(), QPoint(62, 101));
         QCOMPARE(w.Label2->text(), QStringLiteral("Horário da Saída no Ponto Eletrônico!"));
@@ -117,6 +120,142 @@ private slots:
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(w.alarmeLigado(), std::uint8_t(0));
+    }
+
+    // What the first frame draws is there before it: every control, the
+    // clock's time and the saved departure time, the window mapped only
+    // then; a restore that fails is shown after that frame, once.
+    void firstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("errorsAfterFrame");
+        QTest::newRow("saved 07:45") << QByteArray("07:45\r\n") << QStringLiteral("07:45") << 0;
+        QTest::newRow("saved one-digit hour") << QByteArray(" 8:05\r\n") << QStringLiteral(" 8:05") << 0;
+        QTest::newRow("no file: 18:00, the error after the frame") << QByteArray() << QStringLiteral("18:00") << 1;
+    }
+    void firstFrame()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, field);
+        QFETCH(int, errorsAfterFrame);
+        WindowFixture f;
+        f.clock.set(17, 31, 22, 999);
+        QVERIFY(f.create(content.isEmpty() ? std::nullopt : std::optional<QByteArray>(content)));
+        TovF_Principal &w = *f.w;
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.Relogio->text(), QStringLiteral("17:31:22"));
+        QCOMPARE(w.Edit1->maskedText(), field);
+        for (QWidget *shown : QList<QWidget *>{w.Panel1, w.Relogio, w.Label1, w.Label3, w.BitBtn1, w.Edit1, w.ovCB_Toque})
+            QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QVERIFY(WindowFixture::errors().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Sized to their text by the time the window is exposed.
+        for (QLabel *label : {w.Label1, w.Label3})
+            QCOMPARE(label->size(), label->sizeHint());
+        QTRY_COMPARE(int(ShownErrors().shown.size()), errorsAfterFrame);
+        QTest::qWait(50);
+        QCOMPARE(int(ShownErrors().shown.size()), errorsAfterFrame);
+        QCOMPARE(w.Edit1->maskedText(), field);
+        if (!content.isEmpty())
+            QCOMPARE(w.txtAjuste->text(), field);
+    }
+
+    // A colour the window fixes carries its text colour, whatever the
+    // desktop's palette; what it does not fix keeps the desktop's.
+    void coloursUnderAnyPalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("the style's own") << QApplication::style()->standardPalette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(35, 35, 35));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        QTest::newRow("dark") << dark;
+        QPalette contrast(Qt::white, Qt::black);
+        contrast.setColor(QPalette::Text, Qt::yellow);
+        contrast.setColor(QPalette::Base, Qt::black);
+        QTest::newRow("high contrast, white on black") << contrast;
+    }
+    void coloursUnderAnyPalette()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        Fixture f;
+        QVERIFY(f.open());
+        TovF_Principal &w = *f.w;
+        const auto text = [](QWidget *widget) { return widget->palette().color(QPalette::WindowText); };
+        for (QWidget *label : QList<QWidget *>{w.Relogio, w.Label1, w.Label3, w.Label2})
+            QCOMPARE(text(label), QColor(Qt::black));
+        // Drawn: the clock's darkest pixel is black on the panel's face.
+        const QImage clock = w.Relogio->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < clock.height(); ++y)
+            for (int x = 0; x < clock.width(); ++x)
+                darkest = std::min(darkest, qGray(clock.pixel(x, y)));
+        QCOMPARE(darkest, 0);
+        QCOMPARE(pixelOf(w.Relogio, QPoint(1, 1)), QColor(240, 240, 240));
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 0, 1);
+        QCOMPARE(pixelOf(w.Relogio, QPoint(1, 1)), QColor(255, 0, 0));
+        QCOMPARE(text(w.Relogio), QColor(Qt::black));
+        // The field, the buttons and the selector: the desktop's colours.
+        QCOMPARE(w.BitBtn1->palette().color(QPalette::ButtonText), palette.color(QPalette::ButtonText));
+        QCOMPARE(w.BitBtn1->palette().color(QPalette::Button), palette.color(QPalette::Button));
+        QCOMPARE(w.ovCB_Toque->lineEdit()->palette().color(QPalette::Text), palette.color(QPalette::Text));
+        QCOMPARE(w.ovCB_Toque->view()->palette().color(QPalette::Base), palette.color(QPalette::Base));
+        QLineEdit *field = w.Edit1->findChild<QLineEdit *>();
+        QCOMPARE((field ? field : static_cast<QWidget *>(w.Edit1))->palette().color(QPalette::Base),
+                 palette.color(QPalette::Base));
+    }
+
+    // What a screen reader is given: the shown controls by their labels'
+    // names, no hidden one, the banner an alert once shown, and a name on
+    // the panel the takeover focuses.
+    void accessibleTree()
+    {
+        Fixture f;
+        QVERIFY(f.open());
+        TovF_Principal &w = *f.w;
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Ponto Eletrônico"));
+        const auto listed = [window] {
+            QStringList names;
+            for (int i = 0; i < window->childCount(); ++i)
+                names << window->child(i)->object()->objectName();
+            return names;
+        };
+        QCOMPARE(listed(), (QStringList{"Panel1", "Label1", "BitBtn1", "Edit1", "ovCB_Toque", "Label3"}));
+        for (int i = 0; i < window->childCount(); ++i)
+            QCOMPARE(window->indexOfChild(window->child(i)), i);
+        const auto name = [](QObject *object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(w.Edit1), QStringLiteral("Horário da saída:"));
+        QCOMPARE(name(w.ovCB_Toque), QStringLiteral("Toque:"));
+        QCOMPARE(name(w.BitBtn1), QStringLiteral("OK"));
+        QCOMPARE(name(w.Panel1), QStringLiteral("Relógio"));
+        QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(w.Relogio);
+        QCOMPARE(clock->role(), QAccessible::StaticText);
+        f.tickAt(12, 34, 56);
+        QCOMPARE(clock->text(QAccessible::Name), QStringLiteral("12:34:56"));
+
+        f.armAt(QStringLiteral("12:00"));
+        f.tickAt(12, 35, 0);
+        QCOMPARE(listed(), (QStringList{"Panel1", "Label1", "cmdSair", "BitBtn1", "Label2", "Edit1", "ovCB_Toque",
+                                        "Label3"}));
+        QAccessibleInterface *banner = QAccessible::queryAccessibleInterface(w.Label2);
+        QCOMPARE(banner->role(), QAccessible::AlertMessage);
+        QCOMPARE(banner->text(QAccessible::Name), QStringLiteral("Horário da Saída no Ponto Eletrônico!"));
+        QVERIFY(!banner->state().invisible);
+        QCOMPARE(name(w.cmdSair), QStringLiteral("Sair"));
     }
 
     void fonts()

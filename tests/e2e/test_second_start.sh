@@ -26,7 +26,8 @@ fi
 ponto_name() { local d=${DISPLAY%.*}; echo "io.github.ponto.Ponto.x${d//[^A-Za-z0-9]/_}"; }
 # Nothing of the program's is ever left in the runtime folder (the bus and
 # the desktop keep theirs there).
-runtime_clean() { ! ls -A "$XDG_RUNTIME_DIR" | grep -qi ponto; }
+# The departure file's lock stays, as a lock file does.
+runtime_clean() { ! ls -A "$XDG_RUNTIME_DIR" | grep -v '^ponto-arqtxt\.lock$' | grep -qi ponto; }
 mkdir -p "$HOME/ponto"
 printf '18:00\r\n' >"$HOME/ponto/arqtxt.doc"
 
@@ -340,7 +341,7 @@ grep -q '^ponto: não há barramento de sessão' "$WORK/replaced.stderr" ||
 kill "$rpid"
 wait "$rpid" 2>/dev/null
 forget_pid "$rpid"
-rmdir "$XDG_RUNTIME_DIR"
+rm -rf "$XDG_RUNTIME_DIR" # the replacement, with what the program put there
 mv "$WORK/run-moved" "$XDG_RUNTIME_DIR"
 log "runtime folder replaced, the bus in it: a second window, and it says: $(cat "$WORK/replaced.stderr")"
 kill_ponto
@@ -358,7 +359,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 second_start "runtime folder replaced"
 hold_for 2 "one copy, with the only window" one_copy_left "$PONTO_PID"
 kill_ponto
-rmdir "$XDG_RUNTIME_DIR"
+rm -rf "$XDG_RUNTIME_DIR" # the replacement, with what the program put there
 mv "$WORK/run-moved" "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=$session_bus
 log "runtime folder replaced, the bus elsewhere: one copy"

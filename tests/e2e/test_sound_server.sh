@@ -18,7 +18,7 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${PONTO_SOUND_AS_USER:-}" ]; then
     mkdir -m 700 "$copy/tmp"
     chown -R nobody:nogroup "$copy"
     setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env PONTO_SOUND_AS_USER=1 TMPDIR="$copy/tmp" bash "$copy/e2e/test_sound_server.sh" "$copy/ponto"
+        env PONTO_SOUND_AS_USER=1 TMPDIR="$copy/tmp" bash "$copy/e2e/$(basename "$0")" "$copy/ponto"
     status=$?
     if [ "$status" -eq 0 ]; then
         rm -rf "$copy"
