@@ -25,10 +25,10 @@ bool offersFullScreenAlone(const WindowReading &seen)
 // from what the window manager did with a takeover asked a moment ago
 // (`asked`), never from what it has not done yet. pekwm 0.1.18 and Window
 // Maker 0.95 stack another program's fullscreen window over the "above"
-// layer, spectrwm 3.4 leaves it active over ours; i3 4.24 makes a tile of the
-// maximising (saying MAXIMIZED_VERT for a column of a split), spectrwm keeps
-// the window a tile though it says maximised. A window rolled up or
-// minimised is judged once it is back.
+// layer, and spectrwm 3.4 keeps it over ours: it is the active window, or the
+// server shows it over ours. i3 4.24 makes a tile of the maximising (saying
+// MAXIMIZED_VERT for a column of a split), which the frame tells. A window
+// rolled up or minimised is judged once it is back.
 bool maximisingNotEnough(const WindowReading &seen, bool asked)
 {
     if (!asked || seen.hidden || seen.shaded)
