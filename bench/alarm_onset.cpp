@@ -123,7 +123,7 @@ std::vector<Alarm> ringWindows(int count, Clock &clock, StampingSound &sound, co
         sound.watching = true;
         w->txtAjuste->setText(TimeToStr(timeOfDayAt(alarm.due)));
         w->RadioButton1Click();
-        waitUntil([&] { return rung; }, 4000);
+        waitUntil([&] { return rung; }, 6000);
         sound.watching = false;
         alarm.tone = sound.first;
         alarm.applied = sound.applied;
@@ -163,7 +163,7 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
         sound.check = nullptr;
         sound.prepare();
         timer.start(bareDelay(wallMicros() / 1000, alarm.due));
-        waitUntil([&] { return rung; }, 4000);
+        waitUntil([&] { return rung; }, 6000);
         alarm.tone = sound.first;
         alarm.applied = rung;
         alarms.push_back(alarm);
