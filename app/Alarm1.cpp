@@ -329,7 +329,11 @@ void TovF_Principal::cmdSairClick() { close(); }
 
 void TovF_Principal::optOnOffClick() { AlarmeLigado = 0; }
 
-void TovF_Principal::RadioButton1Click() { AlarmeLigado = 1; }
+void TovF_Principal::RadioButton1Click()
+{
+    AlarmeLigado = 1;
+    prepareBringToFront();
+}
 
 // The tick's tones sound after it returns: what comes after them (the
 // clock's caption) runs when they end, and the next tick waits till then.
@@ -362,61 +366,63 @@ void TovF_Principal::showTime() { Relogio->setText(TimeToStr(clock_.time())); }
 
 void TovF_Principal::takeOverScreen()
 {
-    const bool first = cmdSair->isHidden();
+    const bool first = !takeover_.takenOver;
     paintBackground(Panel1, Qt::red);
     paintBackground(Relogio, Qt::red);
     placeExitButton(); // and the banner
     Label2->setVisible(true);
     cmdSair->setVisible(true);
-    stayOnTop();
-    const Qt::WindowStates before = windowState();
-    const bool active = maximiseAgain(!first);
-    takeFocus(first, active);
+    // Read once, decided, then only sent: the workspace and the unroll
+    // before the hints change, Qt's own requests, then the window manager's.
+    const QtWindow qt = asQtHoldsIt();
+    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    const TakeoverRequests asks = decideTakeover(seen, takeover_, qt);
+    takeover_ = asks.next;
+    sendRequests(*this, seen, asks.beforeHints);
+    if (asks.stayOnTop)
+        stayOnTop();
+    askQt(asks);
+    takeFocus(first, asks.active);
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
-    // Settled: an earlier tick asked, and this one asked Qt for nothing new.
-    bringToFront(*this, active, !first && windowState() == before);
+    sendRequests(*this, seen, asks.requests);
 }
 
 // Told to the window system on the window as it is: re-creating it (what
 // setWindowFlag does) would flicker and delay the first tone by several ms.
 void TovF_Principal::stayOnTop()
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        return;
-    comeToCurrentDesktop(*this); // before the hints change, which some lose elsewhere or unrolled
     overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow *handle = windowHandle())
         handle->setFlags(windowFlags());
     askForTitleAndBorder(*this);
 }
 
-// Applied again at every tick, so a window the user minimised, restored or
-// sent elsewhere is back within a second. `asked`: a tick before this one
-// asked the same. Returns whether the window was already the active one.
-bool TovF_Principal::maximiseAgain(bool asked)
+QtWindow TovF_Principal::asQtHoldsIt() const
 {
-    // A minimised window still counts as maximised: the whole state is compared.
-    const Qt::WindowStates state = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    // Where the window manager keeps another program's fullscreen window over
-    // a maximised one, or makes it a tile, fullscreen as well is what covers
-    // the monitor: from then on until the end.
-    // One that says maximised and left the window its size is first asked
-    // for the monitor's area: fullscreen only if that has not come a second
-    // later, since there it may end the window manager instead.
-    if (!fullScreen_ && !isHidden()) {
-        const bool sizeAsked = asked && !sizeAsked_ && askForMonitorArea(*this);
-        if (!sizeAsked && needsFullScreen(*this, asked))
-            fullScreen_ = true;
-        sizeAsked_ = sizeAsked;
-    }
-    const Qt::WindowStates wanted = fullScreen_ ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowMaximized;
-    if (state != wanted || isHidden()) {
-        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | wanted);
-        show();
-    }
-    // Qt may still hold a minimised window for the active one.
-    return isActiveWindow() && !(state & Qt::WindowMinimized) && !isHidden();
+    const Qt::WindowStates state = windowState();
+    QtWindow qt;
+    qt.onTop = windowFlags() & Qt::WindowStaysOnTopHint;
+    qt.minimised = state & Qt::WindowMinimized;
+    qt.maximised = state & Qt::WindowMaximized;
+    qt.fullScreen = state & Qt::WindowFullScreen;
+    qt.hidden = isHidden();
+    qt.active = isActiveWindow();
+    return qt;
+}
+
+// The window state the decision wants, the window shown with it.
+void TovF_Principal::askQt(const TakeoverRequests &asks)
+{
+    if (!asks.qtState)
+        return;
+    const QtWindow &qt = *asks.qtState;
+    Qt::WindowStates state = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    state |= qt.minimised ? Qt::WindowMinimized : Qt::WindowNoState;
+    state |= qt.maximised ? Qt::WindowMaximized : Qt::WindowNoState;
+    state |= qt.fullScreen ? Qt::WindowFullScreen : Qt::WindowNoState;
+    setWindowState(state);
+    show();
 }
 
 // A key the user is typing elsewhere as the focus arrives lands on the panel,
@@ -433,24 +439,16 @@ void TovF_Principal::comeForward()
 {
     if (closed_)
         return;
-    if (!cmdSair->isHidden()) {
-        // Taken over: maximised and on top, as every tick puts it.
-        const Qt::WindowStates before = windowState();
-        maximiseAgain(true);
-        bringToFront(*this, false, windowState() == before); // settled unless Qt asked anew
-        return;
-    }
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    if (windowManagerRunning(*this)) {
-        bringToFront(*this, false, false);
-    } else {
-        // Nothing else stacks it: raised and focused here, without the
-        // covering of the screen the takeover does.
-        raise();
-        activateWindow();
-    }
+    // Activated whatever Qt holds; taken over, maximised and on top as every
+    // tick puts it.
+    QtWindow qt = asQtHoldsIt();
+    qt.active = false;
+    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    const TakeoverRequests asks =
+        takeover_.takenOver ? decideTakeover(seen, takeover_, qt) : decideComeForward(seen, qt);
+    takeover_ = asks.next;
+    askQt(asks);
+    sendRequests(*this, seen, asks.requests);
 }
 
 // (580, 580) unless that would cut the button off: on a small or scaled
@@ -496,6 +494,8 @@ void TovF_Principal::BitBtn1Click()
 {
     StrToTime(Edit1->maskedText());
     AlarmeLigado = 1;
+    // Armed: the takeover's names are asked now, not on the alarm's path.
+    prepareBringToFront();
     const QString typed = Edit1->maskedText();
     try {
         GravarHora(departureFile_, typed);

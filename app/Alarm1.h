@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The program's one window and its handlers.
+#include "logic/TakeoverDecision.h"
 #include "storage/FilePath.h"
 
 #include <QWidget>
@@ -70,7 +71,8 @@ private:
     void takeOverScreen();
     void showTime();
     void stayOnTop();
-    bool maximiseAgain(bool asked);
+    QtWindow asQtHoldsIt() const;
+    void askQt(const TakeoverRequests &asks);
     void takeFocus(bool first, bool active);
     void placeExitButton();
 
@@ -82,8 +84,7 @@ private:
     // Closed for good: no tick and no running copy's request shows it again.
     bool closed_ = false;
     KeyBurstGuard *keyBurstGuard_ = nullptr; // made at the first takeover
-    bool fullScreen_ = false; // the takeover needs fullscreen on this window manager
-    bool sizeAsked_ = false;  // the last tick asked the window manager for the monitor's area
+    TakeoverState takeover_; // what the takeover's earlier ticks asked and saw
 };
 
 // The one window, set when the program creates it.

@@ -61,7 +61,11 @@ int main(int argc, char *argv[])
             handle->setFlags(window.windowFlags());
         window.showMaximized();
         panel->setFocus();
-        bringToFront(window, window.isActiveWindow(), false);
+        QtWindow qt;
+        qt.onTop = qt.maximised = true;
+        qt.active = window.isActiveWindow();
+        const WindowReading seen = readWindow(window, planReading(TakeoverState(), qt));
+        sendRequests(window, seen, decideTakeover(seen, TakeoverState(), qt).requests);
     });
     timer.start(bareDelay(QDateTime::currentMSecsSinceEpoch(), due));
     window.show();

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+// The takeover's decision, one named rule per window manager's way with the window.
+#include "logic/TakeoverDecision.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+
+// Qt may still hold a minimised window for the active one.
+bool isActive(const QtWindow &qt) { return qt.active && !qt.minimised && !qt.hidden; }
+
+bool saysMaximised(const WindowReading &seen) { return seen.maximisedVert || seen.maximisedHorz; }
+
+// Rule "fullscreen where nothing maximises": i3 4.22, bspwm and herbstluftwm
+// offer fullscreen and no maximising at all; only fullscreen covers the
+// monitor there, from the first tick on.
+bool offersFullScreenAlone(const WindowReading &seen)
+{
+    return seen.offersFullScreen && !(seen.offersMaximisedVert && seen.offersMaximisedHorz);
+}
+
+// Rule "fullscreen over another's fullscreen window, or out of a tile": judged
+// from what the window manager did with a takeover asked a moment ago
+// (`asked`), never from what it has not done yet. pekwm 0.1.18 and Window
+// Maker 0.95 stack another program's fullscreen window over the "above"
+// layer, and spectrwm 3.4 keeps it over ours: it is the active window, or the
+// server shows it over ours. i3 4.24 makes a tile of the maximising (saying
+// MAXIMIZED_VERT for a column of a split), which the frame tells. A window
+// rolled up or minimised is judged once it is back.
+bool maximisingNotEnough(const WindowReading &seen, bool asked)
+{
+    if (!asked || seen.hidden || seen.shaded)
+        return false;
+    return underOthersFullScreen(seen) || (saysMaximised(seen) && !covers(seen.frame, seen.monitor));
+}
+
+bool needsFullScreen(const WindowReading &seen, bool asked)
+{
+    if (!seen.managed || !seen.offersFullScreen)
+        return false;
+    return offersFullScreenAlone(seen) || maximisingNotEnough(seen, asked);
+}
+
+// Rule "the monitor's area asked by size": mutter 43 and muffin, where the X
+// server tells its monitors through Xinerama alone (no RandR), say the window
+// is maximised both ways and leave it its size: they know no monitor to
+// fill, and a fullscreen request ends mutter there. So the monitor's free
+// area is asked for as a pager would, and fullscreen comes only if that has
+// not helped a tick later. Never meets a window that is not maximised both
+// ways (the user's own size stays), nor one that covers its monitor, which a
+// window manager may take for a wish to leave the maximised state.
+std::optional<QRect> monitorAreaRequest(const WindowReading &seen)
+{
+    if (!seen.managed || !seen.offersMoveResize || !seen.maximisedVert || !seen.maximisedHorz || seen.hidden ||
+        seen.shaded || covers(seen.frame, seen.monitor))
+        return std::nullopt;
+    // In the server's pixels: Qt scales sizes and keeps a screen's origin.
+    const QRect &area = seen.monitor;
+    const qreal ratio = seen.pixelRatio;
+    const QPoint topLeft = seen.screenOrigin + (area.topLeft() - seen.screenOrigin) * ratio;
+    const auto &extents = seen.frameExtents;
+    const int width = qRound(area.width() * ratio) - int(extents[0] + extents[1]);
+    const int height = qRound(area.height() * ratio) - int(extents[2] + extents[3]);
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(topLeft, QSize(width, height));
+}
+
+// Rule "a lost state asked again": Qt takes its state requests for done.
+// spectrwm 3.4 lets one pass that comes while the window arrives from another
+// workspace, Enlightenment 0.25 drops "above" again when it reads the window
+// type Qt rewrites with the flags, pekwm 0.1.18 never shows "above" and takes
+// the request again as the nothing it then is: a state the window manager
+// offers and does not show is asked again at every call.
+//
+// Rule "a forgotten state asked off, then on": Enlightenment 0.25 notes a
+// maximising, and the layer "above" puts a window in, as done when asked, and
+// takes every later "add" for nothing, though now and then the maximising
+// never comes. Taking the state off clears its note. So once `settled` (an
+// earlier call asked, and Qt has asked nothing anew since), a state the
+// window manager shows not at all while it shows another asked with it (it
+// has answered, so this one was lost) is asked off, then on. Never meets a
+// window manager that has shown nothing yet (a slow one, under load, may
+// still be at it a second on), a state shown one way of two (i3's tile), nor
+// a maximising Qt asks for anew: pekwm 0.1.18, asked to maximise, then not,
+// then to maximise in one go, leaves the window as the user un-maximised it.
+// Not fullscreen, which no window manager was seen to lose so.
+// `shownAll`: the state is shown (both ways, for the maximising);
+// `shownAny`: any of it is.
+StateAsk askAgain(bool wanted, bool offered, bool shownAll, bool shownAny, bool mayForget, bool settled, bool answered)
+{
+    if (!wanted || !offered || shownAll)
+        return StateAsk::none;
+    if (mayForget && settled && answered && !shownAny)
+        return StateAsk::offThenOn;
+    return StateAsk::add;
+}
+
+// The window manager's part of bringing the window in front, `qt` as Qt
+// holds the window once its own requests are made.
+WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled)
+{
+    WindowManagerRequests r;
+    // Rule "no X11": Qt's platform is asked to raise and activate.
+    if (!seen.x11) {
+        r.raise = r.activateThroughQt = !active;
+        return r;
+    }
+    // Rule "no window manager": nobody maximises, stacks or focuses windows,
+    // so the window covers the screen and raises itself at every call, over
+    // whatever was raised since.
+    // Rule "no desktop protocol": one that speaks no EWMH takes none of its
+    // requests, yet honours the program's own geometry and raise, as twm
+    // 1.0.10 does: the same there.
+    if (!seen.managed || !seen.ewmh) {
+        r.coverScreen = true;
+        r.activateThroughQt = !active;
+        return r;
+    }
+    // Rule "rolled up": active or not, the user sees no alarm in a title bar.
+    r.unroll = seen.shaded;
+    // Rule "fullscreen alone": while fullscreen, only that is asked again.
+    // Enlightenment 0.25 shows a fullscreen window as neither maximised nor
+    // above (it stacks fullscreen windows in a layer of their own, as pekwm
+    // and Window Maker do) and takes maximising it as leaving fullscreen:
+    // asking for both by turns would toggle it every second.
+    const bool answered = saysMaximised(seen) || seen.above || seen.fullScreen;
+    r.fullScreen =
+        askAgain(qt.fullScreen, seen.offersFullScreen, seen.fullScreen, seen.fullScreen, false, settled, answered);
+    r.maximised = askAgain(qt.maximised && !qt.fullScreen, seen.offersMaximisedVert && seen.offersMaximisedHorz,
+                           seen.maximisedVert && seen.maximisedHorz, saysMaximised(seen), true, settled, answered);
+    r.above = askAgain(qt.onTop && !qt.fullScreen, seen.offersAbove, seen.above, seen.above, true, settled, answered);
+    // Rule "activation while unsettled or covered": not yet settled (the
+    // takeover's first tick, or Qt has just asked anew) or not active, the
+    // activation is asked at once; an activation of the active window only
+    // raises it. Settled and active, it is asked while another program's
+    // fullscreen window covers ours: Window Maker 0.95 stacks a window that
+    // turns fullscreen under the fullscreen ones already there and raises it
+    // only when asked to activate it.
+    r.activate = !active || !settled || underOthersFullScreen(seen);
+    // Rule "the user's workspace": brought there with the activation.
+    if (r.activate && seen.currentDesktop && seen.desktop != seen.currentDesktop && seen.desktop != allDesktops)
+        r.desktop = seen.currentDesktop;
+    // Rule "the focus beside the activation": Enlightenment 0.25 refuses the
+    // activation of a window that is not fullscreen while another program's
+    // fullscreen window has the focus, yet takes the focus set on the window
+    // itself, and then ends that window's fullscreen state on its own. Asked
+    // the same moment, before the window would go fullscreen: there a
+    // fullscreen window that takes the focus from another one is not drawn,
+    // and one it activates loses the focus again to the other as it shrinks
+    // under the pointer. Only on a window the server shows: setting the focus
+    // on any other is an error.
+    r.focusOwnWindow = !active && seen.othersFullScreenActive && seen.viewable;
+    return r;
+}
+
+} // namespace
+
+bool covers(const QRect &frame, const QRect &area)
+{
+    return area.isEmpty() || (frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9);
+}
+
+// Only windows on the screen count: never a fullscreen window minimised or
+// on another workspace, whose frame the window manager has unmapped; nor
+// the window manager's check window, which holds no program's window
+// (openbox keeps it mapped off screen over every other).
+bool underOthersFullScreen(const WindowReading &seen)
+{
+    return seen.othersFullScreenActive ||
+           std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
+               return window.viewable && !window.checkWindow && window.othersFullScreen;
+           });
+}
+
+QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect &available)
+{
+    if (heads.size() < 2)
+        return available;
+    QRect best;
+    int bestShare = -1;
+    for (const QRect &head : heads) {
+        const QRect shared = head & frame;
+        const int share = shared.isEmpty() ? 0 : shared.width() * shared.height();
+        if (share > bestShare)
+            best = head, bestShare = share;
+    }
+    return best & available;
+}
+
+// The stacking and the active window's state cost round trips of their own:
+// read only where a rule may look at them. The first tick looks at neither
+// unless the window is not active (the focus beside the activation).
+ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
+{
+    ReadingPlan plan;
+    const bool active = isActive(qt);
+    plan.stacking = was.takenOver && (!was.fullScreen || active);
+    plan.activeState = was.takenOver || !active;
+    plan.monitor = was.takenOver;
+    return plan;
+}
+
+TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt)
+{
+    TakeoverRequests asks;
+    asks.next = was;
+    asks.next.takenOver = true;
+    asks.active = isActive(qt);
+
+    // Rule "the workspace and the unroll before the hints change": jwm 2.4.3
+    // loses (leaves unmapped) a window whose hints change while it is on
+    // another workspace; Enlightenment 0.25 lets an unroll pass that comes
+    // after the hints change and the maximising (2 of 5 rolled-up takeovers
+    // stayed rolled up).
+    asks.stayOnTop = !qt.onTop;
+    if (asks.stayOnTop && seen.x11 && seen.managed) {
+        asks.beforeHints.unroll = seen.shaded;
+        if (seen.currentDesktop && seen.desktop != seen.currentDesktop && seen.desktop != allDesktops)
+            asks.beforeHints.desktop = seen.currentDesktop;
+    }
+
+    // Fullscreen from then on where maximised and on top is not enough; a
+    // window manager that says maximised and left the window its size is
+    // first asked for the monitor's area.
+    if (!was.fullScreen && !qt.hidden) {
+        const std::optional<QRect> area =
+            was.takenOver && !was.sizeAsked && seen.x11 ? monitorAreaRequest(seen) : std::nullopt;
+        if (!area && needsFullScreen(seen, was.takenOver))
+            asks.next.fullScreen = true;
+        asks.next.sizeAsked = area.has_value();
+        asks.requests.monitorArea = area;
+    }
+
+    // Applied again at every tick, so a window the user minimised, restored
+    // or sent elsewhere is back within a second; a minimised window still
+    // counts as maximised, so the whole state is compared.
+    QtWindow after = qt;
+    after.onTop = true;
+    after.maximised = true;
+    after.fullScreen = asks.next.fullScreen;
+    after.minimised = false;
+    after.hidden = false;
+    const bool changed = qt.minimised != after.minimised || !qt.maximised || qt.fullScreen != after.fullScreen;
+    if (changed || qt.hidden)
+        asks.qtState = after;
+    // Settled: an earlier tick asked, and this one asks Qt for nothing new.
+    const bool settled = was.takenOver && !changed;
+    const std::optional<QRect> area = asks.requests.monitorArea;
+    asks.requests = inFront(seen, after, asks.active, settled);
+    asks.requests.monitorArea = area;
+    if (asks.beforeHints.desktop)
+        asks.requests.desktop.reset(); // sent already
+    if (asks.beforeHints.unroll)
+        asks.requests.unroll = false;
+    return asks;
+}
+
+TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt)
+{
+    TakeoverRequests asks;
+    QtWindow after = qt;
+    after.minimised = false;
+    after.hidden = false;
+    asks.qtState = after;
+    asks.requests = inFront(seen, after, false, false);
+    // Rule "a second start without a window manager": raised and focused,
+    // without the covering of the screen the takeover does.
+    if (asks.requests.coverScreen) {
+        asks.requests.coverScreen = false;
+        asks.requests.raise = asks.requests.activateThroughQt = true;
+    }
+    return asks;
+}

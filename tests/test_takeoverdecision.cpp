@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: MIT
+// The takeover's decision, rule by rule: each row is what a reading showed,
+// on the window manager (and version) that showed it, and what is asked then.
+#include "logic/TakeoverDecision.h"
+
+#include <QTest>
+
+#include <cstring>
+
+Q_DECLARE_METATYPE(WindowReading)
+Q_DECLARE_METATYPE(TakeoverState)
+Q_DECLARE_METATYPE(QtWindow)
+Q_DECLARE_METATYPE(StateAsk)
+
+namespace {
+
+const QRect monitor(0, 0, 1280, 1024);
+
+bool has(const char *words, const char *word)
+{
+    const std::size_t length = std::strlen(word);
+    for (const char *at = std::strstr(words, word); at; at = std::strstr(at + 1, word))
+        if ((at == words || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
+// A window manager that offers every state, the window on the user's
+// workspace, shown and covering the monitor; `shows` lists the states it
+// shows ("max" for both ways), `change` what the row changes.
+WindowReading seen(const char *shows, void (*change)(WindowReading &) = nullptr)
+{
+    WindowReading r;
+    r.x11 = r.managed = r.ewmh = r.viewable = true;
+    r.offersFullScreen = r.offersMaximisedVert = r.offersMaximisedHorz = r.offersAbove = r.offersMoveResize = true;
+    r.maximisedVert = has(shows, "max") || has(shows, "vert");
+    r.maximisedHorz = has(shows, "max") || has(shows, "horz");
+    r.above = has(shows, "above");
+    r.fullScreen = has(shows, "fullscreen");
+    r.hidden = has(shows, "hidden");
+    r.shaded = has(shows, "shaded");
+    r.currentDesktop = r.desktop = 0;
+    r.frame = r.monitor = monitor;
+    if (change)
+        change(r);
+    return r;
+}
+
+// Qt's view: `holds` as for seen ("max", "fullscreen", "minimised",
+// "hidden", "active", "ontop").
+QtWindow qt(const char *holds)
+{
+    QtWindow q;
+    q.maximised = has(holds, "max");
+    q.fullScreen = has(holds, "fullscreen");
+    q.minimised = has(holds, "minimised");
+    q.hidden = has(holds, "hidden");
+    q.active = has(holds, "active");
+    q.onTop = has(holds, "ontop");
+    return q;
+}
+
+const TakeoverState firstTick;
+const TakeoverState laterTick{true, false, false};
+
+void otherFullScreenOver(WindowReading &r)
+{
+    r.over = {{true, false, false}, {true, false, true}};
+}
+
+} // namespace
+
+class TestTakeoverDecision : public QObject {
+    Q_OBJECT
+private slots:
+    // Whether maximised and on top is enough, or fullscreen is asked from
+    // now on, and whether the monitor's area is asked by size first.
+    void fullScreen_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("areaAsked");
+        QTest::newRow("openbox 3.6: maximised over the monitor") << seen("max above") << laterTick << false << false;
+        QTest::newRow("first tick: nothing judged before the window manager answers")
+            << seen("", [](WindowReading &r) { r.frame = QRect(622, 14, 384, 221); }) << firstTick << false << false;
+        QTest::newRow("i3 4.22, bspwm, herbstluftwm: fullscreen offered, no maximising: at once")
+            << seen("", [](WindowReading &r) { r.offersMaximisedVert = r.offersMaximisedHorz = false; }) << firstTick
+            << true << false;
+        QTest::newRow("i3 4.24: a column of a split, MAXIMIZED_VERT alone")
+            << seen("vert", [](WindowReading &r) { r.frame = QRect(0, 0, 636, 1004); }) << laterTick << true << false;
+        QTest::newRow("says maximised both ways, still a tile a tick after the area was asked")
+            << seen("max above", [](WindowReading &r) { r.frame = QRect(0, 0, 638, 1024); })
+            << TakeoverState{true, false, true} << true << false;
+        QTest::newRow("pekwm 0.1.18, Window Maker 0.95: another's fullscreen window stacked over ours")
+            << seen("max", otherFullScreenOver) << laterTick << true << false;
+        QTest::newRow("spectrwm 3.4: another's fullscreen window stays active")
+            << seen("max above", [](WindowReading &r) { r.othersFullScreenActive = true; }) << laterTick << true
+            << false;
+        QTest::newRow("a fullscreen window over ours but minimised or elsewhere (unmapped)")
+            << seen("max above",
+                    [](WindowReading &r) {
+                                            r.over = {{false, false, true}};
+                    })
+            << laterTick << false << false;
+        QTest::newRow("openbox 3.6: its check window mapped over every other")
+            << seen("max above",
+                    [](WindowReading &r) {
+                                            r.over = {{true, true, true}};
+                    })
+            << laterTick << false << false;
+        QTest::newRow("rolled up: judged once unrolled")
+            << seen("max shaded", otherFullScreenOver) << laterTick << false << false;
+        QTest::newRow("minimised: judged once back") << seen("max hidden", otherFullScreenOver) << laterTick << false
+                                                      << false;
+        QTest::newRow("fullscreen not offered (fvwm 2.7 offers none of it)")
+            << seen("", [](WindowReading &r) {
+                   r.offersFullScreen = r.offersMaximisedVert = r.offersMaximisedHorz = false;
+                   r.frame = QRect(622, 14, 384, 221);
+               }) << laterTick
+            << false << false;
+        QTest::newRow("no window manager (twm absent)")
+            << seen("", [](WindowReading &r) { r.managed = r.ewmh = false; }) << laterTick << false << false;
+        QTest::newRow("mutter 43 on Xinerama heads: maximised both ways, left its size: the area asked")
+            << seen("max above", [](WindowReading &r) { r.frame = QRect(622, 14, 384, 221); }) << laterTick << false
+            << true;
+        QTest::newRow("mutter 43: the area asked a tick ago did not come: fullscreen")
+            << seen("max above", [](WindowReading &r) { r.frame = QRect(622, 14, 384, 221); })
+            << TakeoverState{true, false, true} << true << false;
+        QTest::newRow("mutter 43: moving and resizing not offered: fullscreen at once")
+            << seen("max above",
+                    [](WindowReading &r) {
+                        r.frame = QRect(622, 14, 384, 221);
+                        r.offersMoveResize = false;
+                    })
+            << laterTick << true << false;
+        QTest::newRow("fullscreen once: until the end") << seen("fullscreen") << TakeoverState{true, true, false}
+                                                        << true << false;
+    }
+    void fullScreen()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, areaAsked);
+        const TakeoverRequests asks = decideTakeover(reading, was, qt(was.fullScreen ? "max fullscreen ontop active" : "max ontop active"));
+        QCOMPARE(asks.next.fullScreen, fullScreen);
+        QCOMPARE(asks.requests.monitorArea.has_value(), areaAsked);
+        QCOMPARE(asks.next.sizeAsked, areaAsked);
+        QVERIFY(asks.next.takenOver);
+        // Fullscreen decided now is asked of Qt now, maximised kept with it.
+        QCOMPARE(asks.qtState.has_value(), fullScreen && !was.fullScreen);
+        if (asks.qtState)
+            QVERIFY(asks.qtState->fullScreen && asks.qtState->maximised);
+    }
+
+    // The monitor's free area asked by size, in the server's pixels, the
+    // frame's corner at the area's.
+    void monitorArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRect>("asked");
+        QTest::newRow("mutter 43, one head, 1:1, frame 1+1 x 24+1") << monitor << 1.0 << QRect(0, 0, 1278, 999);
+        QTest::newRow("the right head of two") << QRect(1280, 0, 1024, 768) << 1.0 << QRect(1280, 0, 1022, 743);
+        QTest::newRow("at 150 %: 853 x 683 is 1280 x 1025 pixels") << QRect(0, 0, 853, 683) << 1.5
+                                                                     << QRect(0, 0, 1278, 1000);
+    }
+    void monitorArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(qreal, ratio);
+        QFETCH(QRect, asked);
+        WindowReading r = seen("max above");
+        r.frame = QRect(622, 14, 384, 221);
+        r.monitor = area;
+        r.pixelRatio = ratio;
+        r.frameExtents = {1, 1, 24, 1};
+        const TakeoverRequests asks = decideTakeover(r, laterTick, qt("max ontop active"));
+        QCOMPARE(asks.requests.monitorArea, std::optional<QRect>(asked));
+    }
+
+    // The monitor a window lies on: the head with most of its frame.
+    void monitorOf_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("on the left head") << QRect(622, 14, 384, 221) << QRect(0, 0, 1280, 994);
+        QTest::newRow("mostly on the right head") << QRect(1200, 14, 384, 221) << QRect(1280, 0, 1024, 768);
+        QTest::newRow("on neither: the first") << QRect(5000, 5000, 10, 10) << QRect(0, 0, 1280, 994);
+    }
+    void monitorOf()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const QRect available(0, 0, 2304, 994); // a panel along the bottom of the taller head
+        QCOMPARE(::monitorOf({QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)}, frame, available), expected);
+        QCOMPARE(::monitorOf({QRect(0, 0, 1280, 1024)}, frame, available), available);
+        QCOMPARE(::monitorOf({}, frame, available), available);
+    }
+
+    // The states Qt holds asked again where the window manager does not
+    // show them, and off then on where it forgot them.
+    void states_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<StateAsk>("maximised");
+        QTest::addColumn<StateAsk>("above");
+        QTest::addColumn<StateAsk>("fullScreen");
+        const StateAsk none = StateAsk::none, add = StateAsk::add, offOn = StateAsk::offThenOn;
+        QTest::newRow("openbox 3.6: all shown") << seen("max above") << laterTick << qt("max ontop active") << none
+                                                << none << none;
+        QTest::newRow("first tick: asked again after Qt, nothing shown yet")
+            << seen("") << firstTick << qt("active") << add << add << none;
+        QTest::newRow("Enlightenment 0.25 (forgotten), spectrwm 3.4 (let pass from another workspace): "
+                      "the maximising not shown, above shown")
+            << seen("above") << laterTick << qt("max ontop active") << offOn << none << none;
+        QTest::newRow("Enlightenment 0.25: above forgotten, maximised shown")
+            << seen("max") << laterTick << qt("max ontop active") << none << offOn << none;
+        QTest::newRow("pekwm 0.1.18: never shows above, once maximised")
+            << seen("max") << laterTick << qt("max ontop active") << none << offOn << none;
+        QTest::newRow("a slow window manager, nothing shown a second on: not off")
+            << seen("") << laterTick << qt("max ontop active") << add << add << none;
+        QTest::newRow("i3 4.24: one way of two shown, a tile: not off")
+            << seen("vert above", [](WindowReading &r) { r.frame = QRect(0, 0, 1280, 1000); }) << laterTick
+            << qt("max ontop active") << add << none << none;
+        QTest::newRow("pekwm 0.1.18: the user un-maximised it, Qt asks anew: not off")
+            << seen("") << laterTick << qt("ontop active") << add << add << none;
+        QTest::newRow("Enlightenment 0.25 fullscreen: fullscreen alone, never maximised or above")
+            << seen("") << TakeoverState{true, true, false} << qt("max fullscreen ontop active") << none << none
+            << add;
+        QTest::newRow("fullscreen shown") << seen("fullscreen") << TakeoverState{true, true, false}
+                                          << qt("max fullscreen ontop active") << none << none << none;
+        QTest::newRow("i3 4.22: maximising and above not offered")
+            << seen("fullscreen",
+                    [](WindowReading &r) { r.offersMaximisedVert = r.offersMaximisedHorz = r.offersAbove = false; })
+            << TakeoverState{true, true, false} << qt("max fullscreen ontop active") << none << none << none;
+    }
+    void states()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(StateAsk, maximised);
+        QFETCH(StateAsk, above);
+        QFETCH(StateAsk, fullScreen);
+        const TakeoverRequests asks = decideTakeover(reading, was, window);
+        QCOMPARE(asks.requests.maximised, maximised);
+        QCOMPARE(asks.requests.above, above);
+        QCOMPARE(asks.requests.fullScreen, fullScreen);
+    }
+
+    // The activation, the focus set on the window itself, and the window
+    // brought to the user's workspace with the activation.
+    void activation_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("activate");
+        QTest::addColumn<bool>("focus");
+        QTest::newRow("first tick, active already: asked at once, not walked for")
+            << seen("") << firstTick << qt("active") << true << false;
+        QTest::newRow("settled and active, nothing over it") << seen("max above") << laterTick
+                                                             << qt("max ontop active") << false << false;
+        QTest::newRow("settled, not active") << seen("max above") << laterTick << qt("max ontop") << true << false;
+        QTest::newRow("minimised, Qt still holds it active")
+            << seen("max above hidden") << laterTick << qt("minimised max ontop active") << true << false;
+        QTest::newRow("Window Maker 0.95: active, a fullscreen window stacked over it")
+            << seen("fullscreen", otherFullScreenOver) << TakeoverState{true, true, false}
+            << qt("max fullscreen ontop active") << true << false;
+        QTest::newRow("Enlightenment 0.25: another's fullscreen window has the focus")
+            << seen("", [](WindowReading &r) { r.othersFullScreenActive = true; }) << firstTick << qt("") << true
+            << true;
+        QTest::newRow("Enlightenment 0.25: the same, our window not shown by the server: no focus set")
+            << seen("", [](WindowReading &r) {
+                   r.othersFullScreenActive = true;
+                   r.viewable = false;
+               }) << firstTick
+            << qt("") << true << false;
+    }
+    void activation()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, activate);
+        QFETCH(bool, focus);
+        const TakeoverRequests asks = decideTakeover(reading, was, window);
+        QCOMPARE(asks.requests.activate, activate);
+        QCOMPARE(asks.requests.focusOwnWindow, focus);
+        QVERIFY(!asks.requests.coverScreen && !asks.requests.raise && !asks.requests.activateThroughQt);
+    }
+
+    // The workspace and the unroll: before the hints change on the first
+    // tick, with the activation on later ones.
+    void workspace_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("desktopBefore");
+        QTest::addColumn<bool>("unrollBefore");
+        QTest::addColumn<bool>("desktopAfter");
+        QTest::addColumn<bool>("unrollAfter");
+        const auto elsewhere = [](WindowReading &r) { r.desktop = 2; };
+        QTest::newRow("jwm 2.4.3: on another workspace at the first tick")
+            << seen("", elsewhere) << firstTick << qt("") << true << false << false << false;
+        QTest::newRow("Enlightenment 0.25: rolled up at the first tick")
+            << seen("shaded") << firstTick << qt("active") << false << true << false << false;
+        QTest::newRow("later, on another workspace, not active")
+            << seen("max above", elsewhere) << laterTick << qt("max ontop") << false << false << true << false;
+        QTest::newRow("later, on every workspace (sticky)")
+            << seen("max above", [](WindowReading &r) { r.desktop = 0xFFFFFFFF; }) << laterTick << qt("max ontop")
+            << false << false << false << false;
+        QTest::newRow("later, settled and active: no activation, no move")
+            << seen("max above", elsewhere) << laterTick << qt("max ontop active") << false << false << false
+            << false;
+        QTest::newRow("later, rolled up while active") << seen("max above shaded") << laterTick
+                                                       << qt("max ontop active") << false << false << false << true;
+        QTest::newRow("no workspaces (Enlightenment 0.25 tells none)")
+            << seen("", [](WindowReading &r) { r.currentDesktop = r.desktop = std::nullopt; }) << firstTick << qt("")
+            << false << false << false << false;
+    }
+    void workspace()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, desktopBefore);
+        QFETCH(bool, unrollBefore);
+        QFETCH(bool, desktopAfter);
+        QFETCH(bool, unrollAfter);
+        const TakeoverRequests asks = decideTakeover(reading, was, window);
+        QCOMPARE(asks.stayOnTop, !window.onTop);
+        QCOMPARE(asks.beforeHints.desktop.has_value(), desktopBefore);
+        QCOMPARE(asks.beforeHints.unroll, unrollBefore);
+        QCOMPARE(asks.requests.desktop.has_value(), desktopAfter);
+        QCOMPARE(asks.requests.unroll, unrollAfter);
+        if (desktopBefore || desktopAfter)
+            QCOMPARE(asks.beforeHints.desktop.value_or(asks.requests.desktop.value_or(99)), 0u);
+        // Nothing else goes before the hints change.
+        QVERIFY(!asks.beforeHints.activate && asks.beforeHints.maximised == StateAsk::none);
+    }
+
+    // What Qt is asked: maximised (and fullscreen where needed), never
+    // minimised, shown; nothing where it holds that already.
+    void qtState_data()
+    {
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("first tick") << qt("active") << true;
+        QTest::newRow("maximised and on top already") << qt("max ontop active") << false;
+        QTest::newRow("minimised by the user, still maximised") << qt("minimised max ontop") << true;
+        QTest::newRow("un-maximised by the user") << qt("ontop active") << true;
+        QTest::newRow("hidden") << qt("max ontop hidden") << true;
+    }
+    void qtState()
+    {
+        QFETCH(QtWindow, window);
+        QFETCH(bool, asked);
+        const TakeoverRequests asks = decideTakeover(seen("max above"), laterTick, window);
+        QCOMPARE(asks.qtState.has_value(), asked);
+        if (asks.qtState) {
+            QVERIFY(asks.qtState->maximised && !asks.qtState->minimised && !asks.qtState->hidden);
+            QVERIFY(!asks.qtState->fullScreen);
+        }
+    }
+
+    // Where no window manager runs, or no X server.
+    void withoutWindowManager_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<bool>("takenOver");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<bool>("raise");
+        QTest::addColumn<bool>("activate");
+        const auto none = [](WindowReading &r) { r.managed = r.ewmh = false; };
+        const auto wayland = [](WindowReading &r) { r.x11 = false; };
+        QTest::newRow("no window manager (twm not started): covered and raised, activated")
+            << seen("", none) << true << false << true << false << true;
+        QTest::newRow("no window manager, active: covered and raised again") << seen("", none) << true << true
+                                                                             << true << false << false;
+        QTest::newRow("no window manager, a second start before any takeover: raised, not covered")
+            << seen("", none) << false << false << false << true << true;
+        const auto noEwmh = [](WindowReading &r) {
+            r.ewmh = false;
+            r.offersFullScreen = r.offersMaximisedVert = r.offersMaximisedHorz = r.offersAbove = false;
+            r.offersMoveResize = false;
+            r.currentDesktop = r.desktop = std::nullopt;
+        };
+        QTest::newRow("twm 1.0.10, no desktop protocol: covered and raised as with none")
+            << seen("", noEwmh) << true << false << true << false << true;
+        QTest::newRow("twm 1.0.10, a second start before any takeover: raised") << seen("", noEwmh) << false
+                                                                                << false << false << true << true;
+        QTest::newRow("no X11 (a Wayland compositor)") << seen("", wayland) << true << false << false << true << true;
+        QTest::newRow("no X11, active") << seen("", wayland) << true << true << false << false << false;
+    }
+    void withoutWindowManager()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(bool, takenOver);
+        QFETCH(bool, active);
+        QFETCH(bool, cover);
+        QFETCH(bool, raise);
+        QFETCH(bool, activate);
+        const WindowManagerRequests asks =
+            takenOver ? decideTakeover(reading, laterTick, qt(active ? "max ontop active" : "max ontop")).requests
+                      : decideComeForward(reading, qt("")).requests;
+        QCOMPARE(asks.coverScreen, cover);
+        QCOMPARE(asks.raise, raise);
+        QCOMPARE(asks.activateThroughQt, activate);
+        QVERIFY(!asks.activate && !asks.unroll && !asks.desktop && !asks.monitorArea);
+        QCOMPARE(decideTakeover(reading, firstTick, qt("")).next.fullScreen, false);
+    }
+
+    // A second start before any takeover: un-minimised, in front, its own
+    // states kept.
+    void comeForward()
+    {
+        const TakeoverRequests asks = decideComeForward(seen("", [](WindowReading &r) { r.desktop = 1; }), qt("minimised"));
+        QVERIFY(asks.qtState && !asks.qtState->minimised && !asks.qtState->maximised && !asks.qtState->onTop);
+        QVERIFY(asks.requests.activate);
+        QCOMPARE(asks.requests.desktop, std::optional<quint32>(0));
+        QCOMPARE(asks.requests.maximised, StateAsk::none);
+        QCOMPARE(asks.requests.above, StateAsk::none);
+        QVERIFY(!asks.next.takenOver && !asks.stayOnTop);
+    }
+
+    // What a reading takes beyond the window itself.
+    void plan_data()
+    {
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("stacking");
+        QTest::addColumn<bool>("activeState");
+        QTest::newRow("first tick, active: the window alone") << firstTick << qt("active") << false << false;
+        QTest::newRow("first tick, not active: the active window's state")
+            << firstTick << qt("") << false << true;
+        QTest::newRow("first tick, minimised, Qt still holds it active: the active window's state")
+            << firstTick << qt("minimised active") << false << true;
+        QTest::newRow("later") << laterTick << qt("max ontop active") << true << true;
+        QTest::newRow("later, fullscreen, not active: activated anyway, no walk")
+            << TakeoverState{true, true, false} << qt("max fullscreen ontop") << false << true;
+        QTest::newRow("later, fullscreen, active: walked for a fullscreen window over it")
+            << TakeoverState{true, true, false} << qt("max fullscreen ontop active") << true << true;
+    }
+    void plan()
+    {
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, stacking);
+        QFETCH(bool, activeState);
+        const ReadingPlan p = planReading(was, window);
+        QCOMPARE(p.stacking, stacking);
+        QCOMPARE(p.activeState, activeState);
+        QCOMPARE(p.monitor, was.takenOver);
+    }
+
+    // What a plan leaves unread changes no decision: the same requests come
+    // from the reading as planned as from one with everything in it, another
+    // program's fullscreen window active and stacked over ours included.
+    void planLeavesOutOnlyWhatNoRuleUses_data()
+    {
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        const TakeoverState states[] = {firstTick, laterTick, {true, false, true}, {true, true, false}};
+        const char *const windows[] = {"", "active", "max ontop", "max ontop active", "max fullscreen ontop",
+                                       "max fullscreen ontop active", "minimised max ontop active"};
+        for (const TakeoverState &was : states)
+            for (const char *window : windows)
+                QTest::addRow("taken over %d, fullscreen %d, area asked %d; Qt: %s", was.takenOver, was.fullScreen,
+                              was.sizeAsked, window)
+                    << was << qt(window);
+    }
+    void planLeavesOutOnlyWhatNoRuleUses()
+    {
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        const auto everything = [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.over = {{true, false, true}};
+            r.desktop = 1;
+        };
+        const WindowReading full = seen("max above", everything);
+        WindowReading planned = full;
+        const ReadingPlan plan = planReading(was, window);
+        if (!plan.stacking)
+            planned.over.clear();
+        if (!plan.activeState)
+            planned.othersFullScreenActive = planned.viewable = false;
+        if (!plan.monitor)
+            planned.frameExtents = {};
+        const TakeoverRequests a = decideTakeover(full, was, window), b = decideTakeover(planned, was, window);
+        QCOMPARE(b.next.fullScreen, a.next.fullScreen);
+        QCOMPARE(b.next.sizeAsked, a.next.sizeAsked);
+        QCOMPARE(b.qtState.has_value(), a.qtState.has_value());
+        QCOMPARE(b.requests.activate, a.requests.activate);
+        QCOMPARE(b.requests.focusOwnWindow, a.requests.focusOwnWindow);
+        QCOMPARE(b.requests.desktop, a.requests.desktop);
+        QCOMPARE(b.requests.maximised, a.requests.maximised);
+        QCOMPARE(b.requests.above, a.requests.above);
+        QCOMPARE(b.requests.fullScreen, a.requests.fullScreen);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTakeoverDecision)
+#include "test_takeoverdecision.moc"
