@@ -8,38 +8,15 @@
 #
 # The compositors number their XWayland displays from :0 up and put the
 # sockets in /tmp/.X11-unix (and the abstract namespace), so wl_enter re-runs
-# the script in namespaces of its own: user, mount (a private /tmp/.X11-unix),
-# network (private abstract sockets) and pid (whatever the compositor started
-# ends with the script). That needs no root: an ordinary user gets the same.
+# the script in X namespaces of its own (x_enter_namespaces in xserver.sh).
 
 # wl_enter <uid> <the script's arguments...>: from here on the script runs
 # inside the namespaces, as that user id (0 unless the compositor will not
-# run as root), with XDG_SESSION_TYPE=wayland. Outside, it re-runs the
-# script there and never returns; the run inside carries on.
+# run as root), with XDG_SESSION_TYPE=wayland.
 wl_enter() {
-    local uid=$1
-    shift
     E2E_WM=${E2E_WM_LABEL:-$WL_COMPOSITOR}
     export XDG_SESSION_TYPE=wayland
-    [ -z "${E2E_WL_INSIDE:-}" ] || return 0
-    command -v unshare >/dev/null || fail "unshare (util-linux) not found"
-    # Some containers forbid user namespaces (seccomp, AppArmor): there the
-    # check cannot run at all, which is a skip (77), not a failure.
-    if ! unshare --user --map-user="$uid" --map-group="$uid" --mount --net --pid --fork true 2>"$WORK/unshare.err"; then
-        echo "SKIP [$E2E_NAME]: no user, mount, network and pid namespaces here: $(head -c 200 "$WORK/unshare.err")" >&2
-        exit 77
-    fi
-    # The run inside makes its own work directory; this one goes now, as
-    # exec skips the exit trap.
-    rm -rf "$WORK"
-    trap - EXIT
-    # Caps are kept only for the mount; the tests run without them.
-    exec unshare --user --map-user="$uid" --map-group="$uid" --keep-caps \
-        --mount --net --pid --fork --mount-proc --kill-child=KILL \
-        env E2E_WL_INSIDE=1 bash -c '
-            mkdir -p /tmp/.X11-unix 2>/dev/null
-            mount -t tmpfs -o mode=1777 wl-x11 /tmp/.X11-unix || exit 2
-            exec setpriv --inh-caps=-all --ambient-caps=-all bash "$@"' wl-setup "$(readlink -f "$0")" "$@"
+    x_enter_namespaces "$@"
 }
 
 # The compositor's Wayland socket, in XDG_RUNTIME_DIR; empty for a
