@@ -16,6 +16,17 @@ DEPARTURE=18:00
 # screen: the program acts at its next one-second tick, the window manager
 # and the screenshot need a moment more.
 TAKEOVER_GRACE_MS=${TAKEOVER_GRACE_MS:-3000}
+
+# grace_ms: TAKEOVER_GRACE_MS on a quiet machine, up to three times that
+# with the load per core the test may run on. A busy machine slows the
+# window manager, the X servers and these checks, while the program keeps
+# to its tick: with three busy processes per core, it asked 32 to 49 ms
+# after the departure time, and icewm's answer on two heads was on screen
+# 1.0 to 2.3 s after it (0.4 s quiet). Never meets a window manager that
+# ignores the request: that fails all the same, only later.
+grace_ms() {
+    awk -v base="$TAKEOVER_GRACE_MS" -v cores="$(nproc)" '{ f = $1 / cores; if (f < 1) f = 1; if (f > 3) f = 3; printf "%d", base * f }' /proc/loadavg
+}
 # How long the program may take to undo a minimise or an un-maximise: its
 # next tick, plus a margin.
 RESTORE_LIMIT_MS=${RESTORE_LIMIT_MS:-1500}
@@ -273,8 +284,11 @@ expect_takeover() {
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
     local t0
     t0=$(now_ms)
-    until_ok "$TAKEOVER_GRACE_MS" "the takeover" state
-    until_ok $((t0 + TAKEOVER_GRACE_MS + SCREEN_LAG_MS - $(now_ms))) "the takeover on screen"
+    local grace
+    grace=$(grace_ms)
+    [ "$grace" = "$TAKEOVER_GRACE_MS" ] || log "a busy machine: the grace is $grace ms"
+    until_ok "$grace" "the takeover" state
+    until_ok $((t0 + grace + SCREEN_LAG_MS - $(now_ms))) "the takeover on screen"
     ms=$(($(now_ms) - DEPART_MS))
     log "taken over $ms ms after the departure time, window $TWID: $(net_wm_state "$TWID" | sed 's/.*= *//')"
     note "red on screen $ms ms after the departure"
@@ -301,7 +315,7 @@ sair_rect() {
 quit_with_sair() {
     # Found again: the program may have made its window anew meanwhile.
     local before=$TWID bx by bw bh
-    until_ok "$TAKEOVER_GRACE_MS" "the takeover still on screen before 'Sair'" shown
+    until_ok "$(grace_ms)" "the takeover still on screen before 'Sair'" shown
     [ "$TWID" = "$before" ] || note "the window was made anew while ringing: $before is now $TWID"
     read -r bx by bw bh < <(sair_rect "$TWID") || fail "no geometry for window $TWID"
     backend_click $((bx + bw / 2)) $((by + bh / 2))
@@ -465,7 +479,7 @@ situation_minimised_ringing() {
         back=$(($(now_ms) - t0))
         until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after being minimised" shown
         shown=$(($(now_ms) - t0))
-        until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus back after the minimise"
+        until_ok "$(grace_ms)" "the keyboard focus back after the minimise"
         focused=$(($(now_ms) - t0))
         note "minimised (seen: $seen), back in $back ms, on screen in $shown ms, focused in $focused ms"
     fi
@@ -479,7 +493,7 @@ situation_minimised_ringing() {
     until_ok "$RESTORE_LIMIT_MS" "maximised again after the un-maximise" state
     local remax=$(($(now_ms) - t0))
     until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "maximised again on the screen after the un-maximise" shown
-    until_ok "$TAKEOVER_GRACE_MS" "the keyboard focus kept after the un-maximise"
+    until_ok "$(grace_ms)" "the keyboard focus kept after the un-maximise"
     note "un-maximised (seen: $unmax), maximised again in $remax ms"
     quit_with_sair
 }
@@ -514,7 +528,7 @@ situation_typing() {
     [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
         fail "~/ponto/arqtxt.doc written again after the typing; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
     note "$bursts key bursts"
-    until_ok "$TAKEOVER_GRACE_MS" "the takeover on screen after the typing"
+    until_ok "$(grace_ms)" "the takeover on screen after the typing"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
     quit_with_sair
 }

@@ -2,7 +2,7 @@
 # An X server and a window manager on it, ready to manage windows: for the
 # desktop tests (through lib.sh) and the bench alike. The sourcing script
 # provides log <text>, fail <text>, WORK (a folder for the logs), HOME and
-# XDG_CONFIG_HOME (where window managers read their settings), and
+# XDG_CONFIG_HOME (where window managers read their settings), E2E_NAME, and
 # track_pid <pid> / untrack_pid <pid> (what it stops on exit).
 
 # A zombie still answers kill -0; only a running process counts.
@@ -40,30 +40,69 @@ x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 # so the window manager starts with its grabs on the keyboard that stays.
 take_synthetic_keyboard() { xdotool key shift; }
 
-# x_on_free_display <log> <server> <arguments...>: the X server on the first
-# free display from :90 to :160, which it puts in X_FOUND. Two scripts may race for
-# a number: the lock file names the server that won. -noreset: without it a
-# server started alongside others sometimes went away right after answering.
+# x_on_free_display <log> <server> <arguments...>: the X server on a display
+# it picks itself, which it puts in X_FOUND once the server says it is ready
+# to take clients. -displayfd: the server takes the first number whose
+# sockets it can bind, the abstract one too, and writes it to that
+# descriptor when ready; so the number is always that of the server started
+# here. A number that only looks free must never be taken: a server of
+# another root that shares this network shows nothing but its abstract
+# socket (no lock file, no socket file here); a server started on that
+# number fails to bind it and dies slowly, its lock file naming it, while
+# xdpyinfo on that number gets its answer from the other server, and the
+# test then drives another session (test_foreign_display.sh). -noreset:
+# without it a server started alongside others sometimes went away right
+# after answering.
 x_on_free_display() {
-    local log=$1 n pid
+    local log=$1 pid n=""
     shift
-    for n in $(seq 90 160); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        "$1" ":$n" "${@:2}" -nolisten tcp -noreset >"$log" 2>&1 &
-        pid=$!
-        for _ in $(seq 100); do
-            proc_alive "$pid" || break
-            if x_answers ":$n" && [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ]; then
-                track_pid "$pid"
-                X_FOUND=:$n
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+    : >"$log.display"
+    "$1" -displayfd 3 "${@:2}" -nolisten tcp -noreset 3>"$log.display" >"$log" 2>&1 &
+    pid=$!
+    for _ in $(seq 300); do
+        proc_alive "$pid" || break
+        # Written whole, newline last, once the server is up.
+        if read -r n <"$log.display" && [[ $n =~ ^[0-9]+$ ]]; then
+            track_pid "$pid"
+            X_FOUND=:$n
+            return 0
+        fi
+        sleep 0.1
     done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
     return 1
+}
+
+# x_enter_namespaces <uid> <the script's arguments...>: from here on the
+# script runs in namespaces of its own, as that user id: user, mount (a
+# private /tmp/.X11-unix), network (private abstract sockets) and pid
+# (whatever it started ends with it), so no X server of another session is
+# seen and none started here is seen outside. That needs no root: an
+# ordinary user gets the same. Outside, it re-runs the script there and
+# never returns; the run inside carries on.
+x_enter_namespaces() {
+    local uid=$1
+    shift
+    [ -z "${E2E_X_INSIDE:-}" ] || return 0
+    command -v unshare >/dev/null || fail "unshare (util-linux) not found"
+    # Some containers forbid user namespaces (seccomp, AppArmor): there the
+    # check cannot run at all, which is a skip (77), not a failure.
+    if ! unshare --user --map-user="$uid" --map-group="$uid" --mount --net --pid --fork true 2>"$WORK/unshare.err"; then
+        echo "SKIP [$E2E_NAME]: no user, mount, network and pid namespaces here: $(head -c 200 "$WORK/unshare.err")" >&2
+        exit 77
+    fi
+    # The run inside makes its own work directory; this one goes now, as
+    # exec skips the exit trap.
+    rm -rf "$WORK"
+    trap - EXIT
+    # Caps are kept only for the mount; the tests run without them.
+    exec unshare --user --map-user="$uid" --map-group="$uid" --keep-caps \
+        --mount --net --pid --fork --mount-proc --kill-child=KILL \
+        env E2E_X_INSIDE=1 bash -c '
+            mkdir -p /tmp/.X11-unix 2>/dev/null
+            mount -t tmpfs -o mode=1777 x11-own /tmp/.X11-unix || exit 2
+            exec setpriv --inh-caps=-all --ambient-caps=-all bash "$@"' x-setup "$(readlink -f "$0")" "$@"
 }
 
 # start_x [WxH | WxH+WxH]: an Xvfb (1280x1024 unless told). Two sizes: two
@@ -81,13 +120,13 @@ start_x() {
         local first=${size%+*} second=${size#*+}
         local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
         x_on_free_display "$WORK/xvfb-host.log" Xvfb -screen 0 "${width}x${height}x24" ||
-            fail "no free display from :90 to :160 for Xvfb"
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb-host.log" | tr '\n' ' '))"
         DISPLAY=$X_FOUND x_on_free_display "$WORK/xvfb.log" Xephyr +xinerama -extension RANDR -no-host-grab \
             -screen "$first" -origin "${first%x*},0" -screen "$second" ||
-            fail "no free display from :90 to :160 for Xephyr (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+            fail "Xephyr did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
     else
         x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size}x24" ||
-            fail "no free display from :90 to :160 for Xvfb"
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
     fi
     export DISPLAY=$X_FOUND
     take_synthetic_keyboard
