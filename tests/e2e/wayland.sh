@@ -16,8 +16,11 @@
 
 # wl_enter <uid> <the script's arguments...>: from here on the script runs
 # inside the namespaces, as that user id (0 unless the compositor will not
-# run as root), with XDG_SESSION_TYPE=wayland.
+# run as root), with XDG_SESSION_TYPE=wayland. Outside, it re-runs the
+# script there and never returns; the run inside carries on.
 wl_enter() {
+    local uid=$1
+    shift
     E2E_WM=${E2E_WM_LABEL:-$WL_COMPOSITOR}
     export XDG_SESSION_TYPE=wayland
     [ -z "${E2E_WL_INSIDE:-}" ] || return 0
