@@ -4,7 +4,9 @@
 // takeover is the one that re-creates the window). Beside it, the floor: a
 // bare window whose precise timer, aimed at the same boundary, plays the
 // same tone through the same speaker.
-//   ALSA_CONFIG_PATH=<capture config> bench_alarm_onset <alarms> <reader log>
+//   ALSA_CONFIG_PATH=<capture config> bench_alarm_onset <alarms> <reader log> [prefix]
+// Prints <prefix>_* for the program and <prefix>bare_* for the bare window
+// (prefix "onset" unless told); each figure's _n is the alarms it holds.
 // The capture config pipes "default" into bench_pipe_reader <reader log>,
 // which notes when each burst of bytes begins.
 #include "BenchSupport.h"
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -224,7 +227,7 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <alarms> <reader log>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <alarms> <reader log> [prefix]\n", argv[0]);
         return 2;
     }
     const int count = std::max(1, std::atoi(argv[1]));
@@ -244,8 +247,9 @@ int main(int argc, char *argv[])
         bare = ringBare(count, sound);
     }
     const std::vector<std::int64_t> bursts = ReadBursts(argv[2]);
-    put("onset_bursts", double(bursts.size()));
-    report("onset", ponto, bursts);
-    report("onsetbare", bare, bursts);
+    const std::string prefix = argc > 3 ? argv[3] : "onset";
+    put((prefix + "_bursts").c_str(), double(bursts.size()));
+    report(prefix.c_str(), ponto, bursts);
+    report((prefix + "bare").c_str(), bare, bursts);
     return 0;
 }
