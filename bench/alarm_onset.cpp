@@ -166,7 +166,9 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
         sound.check = nullptr;
         sound.prepare();
         timer.start(bareDelay(wallMicros() / 1000, alarm.due));
-        waitUntil([&] { return rung; }, 4000);
+        // Rung once its second's tones are over, a second after the due
+        // time, which is up to 3.4 s away.
+        waitUntil([&] { return rung; }, int(alarm.due + 2500 - wallMicros() / 1000));
         alarm.tone = sound.first;
         alarm.applied = rung;
         alarms.push_back(alarm);

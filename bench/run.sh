@@ -490,8 +490,7 @@ if part cost; then
     # each time: one tick fewer may fit.
     expect "$PHASE_TICKS" phase wake
     expect $((PHASE_TICKS - 1)) plain
-    expect "$IDLE_SECONDS" idle bareidle
-    expect $((IDLE_SECONDS - IDLE_SETTLE)) idlesettled bareidlesettled
+    expect "$IDLE_SECONDS" idle bareidle idlesettled bareidlesettled
     expect "$RING_SECONDS" ring
     use_env phase "$DISP_A"
     env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
@@ -582,7 +581,8 @@ if part screen; then
 fi
 
 # The program's own code as built: its last commit, and whether the tree had more.
-echo "code_commit $(git -C "$REPO" log -1 --format=%h -- app platform)$(git -C "$REPO" diff --quiet HEAD -- app platform || echo +changes)" >"$WORK/res.code"
+code=(app platform logic storage widgets)
+echo "code_commit $(git -C "$REPO" log -1 --format=%h -- "${code[@]}")$(git -C "$REPO" diff --quiet HEAD -- "${code[@]}" || echo +changes)" >"$WORK/res.code"
 echo "tree_commit $(git -C "$REPO" rev-parse --short HEAD)$(git -C "$REPO" diff --quiet HEAD || echo +changes)" >>"$WORK/res.code"
 echo "busy_cores $CORES" >>"$WORK/res.code"
 echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
