@@ -109,9 +109,9 @@ now_ns() { date +%s%N; }
 
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-# expect <count> <key...>: each figure <key> is to hold <count> samples;
+# samples_asked <count> <key...>: each figure <key> is to hold <count> samples;
 # its measurer writes <key>_n, the samples it took (none written: none taken).
-expect() {
+samples_asked() {
     local n=$1 k
     shift
     for k; do echo "${k}_expected $n"; done >>"$WORK/res.expect"
@@ -340,9 +340,11 @@ long_ring() {
     local s0 s1 t0 t1
     s0=$(sample $pid)
     t0=$(now_ns)
+    echo "threads before: $(threads $pid)" >"$WORK/longring-threads.log"
     DISPLAY=$d "$BIN/bench_second_watch" "$wid" 106 24 134 41 "$secs" longring >>"$res"
     s1=$(sample $pid)
     t1=$(now_ns)
+    echo "threads after:  $(threads $pid)" >>"$WORK/longring-threads.log"
     awk -v a="$s0" -v b="$s1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v m="$mins" 'BEGIN {
         split(a, x); split(b, y); s = (t1 - t0) / 1e9
         printf "longring_minutes %d\nlongring_cpu_pct %.4f\nlongring_cpu_sched_pct %.4f\nlongring_wakeups %.3f\n",
@@ -480,7 +482,7 @@ pin $(cat "$WORK/display-E/pids")
 
 if part startup; then
     log "start-up: $STARTUP_RUNS runs each"
-    expect "$STARTUP_RUNS" ponto_startup bare_startup ponto_honest
+    samples_asked "$STARTUP_RUNS" ponto_startup bare_startup ponto_honest
     startup "$DISP_A"
 fi
 
@@ -488,10 +490,10 @@ if part cost; then
     log "clock phase ($PHASE_TICKS ticks) | idle ($IDLE_SECONDS s) | ringing ($RING_SECONDS s)"
     # The plain timer runs as long as the ticks, and slips a little later
     # each time: one tick fewer may fit.
-    expect "$PHASE_TICKS" phase wake
-    expect $((PHASE_TICKS - 1)) plain
-    expect "$IDLE_SECONDS" idle bareidle idlesettled bareidlesettled
-    expect "$RING_SECONDS" ring
+    samples_asked "$PHASE_TICKS" phase wake
+    samples_asked $((PHASE_TICKS - 1)) plain
+    samples_asked "$IDLE_SECONDS" idle bareidle idlesettled bareidlesettled
+    samples_asked "$RING_SECONDS" ring
     use_env phase "$DISP_A"
     env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
     PHASE=$!
@@ -506,7 +508,7 @@ fi
 
 if part onset; then
     log "alarm onset: $ALARMS alarms, then as many on the bare window"
-    expect "$ALARMS" onset_takeover onset_audio onsetbare_takeover onsetbare_audio
+    samples_asked "$ALARMS" onset_takeover onset_audio onsetbare_takeover onsetbare_audio
     mkdir -p "$WORK/home-onset"
     write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
     use_env onset "$DISP_A"
@@ -515,7 +517,7 @@ fi
 
 if part busy; then
     log "alarm onset with cores $CORES busy: $ALARMS alarms, then as many on the bare window (load $(cut -d' ' -f1 /proc/loadavg))"
-    expect "$ALARMS" onsetbusy_takeover onsetbusy_audio onsetbusybare_takeover onsetbusybare_audio
+    samples_asked "$ALARMS" onsetbusy_takeover onsetbusy_audio onsetbusybare_takeover onsetbusybare_audio
     write_capture_config "$WORK/asound-onsetbusy.conf" "$BIN/bench_pipe_reader $WORK/onsetbusy-bursts.log"
     use_env onsetbusy "$DISP_E"
     # Long enough for both sides (each alarm about three seconds).
@@ -529,7 +531,7 @@ fi
 
 if part seconds; then
     log "displayed second against xclock on cores $CORES: $SECONDS_WATCHED s quiet, then as long with them busy"
-    expect "$SECONDS_WATCHED" secquiet_ponto secquiet_xclock secbusy_ponto secbusy_xclock
+    samples_asked "$SECONDS_WATCHED" secquiet_ponto secquiet_xclock secbusy_ponto secbusy_xclock
     watch_seconds quiet "$DISP_E" "$SECONDS_WATCHED"
     echo "secquiet_load $(cut -d' ' -f1 /proc/loadavg)" >>"$WORK/res.seconds-quiet"
     watch_seconds busy "$DISP_E" "$SECONDS_WATCHED"
@@ -538,14 +540,14 @@ fi
 
 if part longring; then
     log "long ringing: tone 01 for $LONGRING_MINUTES min"
-    expect $((LONGRING_MINUTES * 60)) longring
+    samples_asked $((LONGRING_MINUTES * 60)) longring
     long_ring "$DISP_B" "$LONGRING_MINUTES"
 fi
 
 if part growth; then
     log "growth: $GROWTH_TICKS ticks | valgrind: $VALGRIND_SECONDS s each"
-    expect "$GROWTH_TICKS" growth_ponto growth_bare
-    expect 1 vgponto vgbare
+    samples_asked "$GROWTH_TICKS" growth_ponto growth_bare
+    samples_asked 1 vgponto vgbare
     (
         QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" ponto "$GROWTH_TICKS" 2>"$WORK/growth.err" | sed 's/^growth_/growth_ponto_/'
         QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" bare "$GROWTH_TICKS" 2>>"$WORK/growth.err" | sed 's/^growth_/growth_bare_/'
@@ -557,11 +559,11 @@ fi
 
 if part sound; then
     log "sound server: idle, $ALARMS departures, a minute of ringing beside a bare ALSA client, $LONGRING_MINUTES min of tone 01"
-    expect "$ALARMS" onset_departure_ms
-    expect "$SOUND_RING_SECONDS" onset_ringing_ms onset_bare_ms
-    expect 60 ring_first_minute_onset_ms ring_last_minute_onset_ms
-    expect 20 sound_idle_unarmed sound_idle_armed sound_idle_xclock
-    expect $((LONGRING_MINUTES * 60)) sound_ring
+    samples_asked "$ALARMS" onset_departure_ms
+    samples_asked "$SOUND_RING_SECONDS" onset_ringing_ms onset_bare_ms
+    samples_asked 60 ring_first_minute_onset_ms ring_last_minute_onset_ms
+    samples_asked 20 sound_idle_unarmed sound_idle_armed sound_idle_xclock
+    samples_asked $((LONGRING_MINUTES * 60)) sound_ring
     BENCH_SOUND_ALARMS=$ALARMS BENCH_SOUND_RING_SECONDS=$SOUND_RING_SECONDS \
         bash "$REPO/bench/sound_server.sh" "$PONTO" "$BIN" "$WORK/res.sound" "$LONGRING_MINUTES" \
         >"$WORK/sound.log" 2>&1 || log "sound: ended with status $?"
@@ -573,7 +575,7 @@ if part screen; then
     log "screen takeover: $SCREEN_ALARMS alarms and as many bare ones under each of $SCREEN_WMS"
     t0=$(now_ns)
     for wm in $SCREEN_WMS; do
-        expect "$SCREEN_ALARMS" "screen_$wm" "screenbare_$wm"
+        samples_asked "$SCREEN_ALARMS" "screen_$wm" "screenbare_$wm"
         bash "$REPO/bench/screen.sh" "$PONTO" "$BIN" "$wm" "$SCREEN_ALARMS" "$WORK/res.screen" \
             >"$WORK/screen-$wm.log" 2>&1 || log "screen: $wm ended with status $?"
     done
