@@ -4,7 +4,7 @@
 # scripts/setup.sh only), builds the program and the measuring tools, runs
 # everything and prints one table, every figure beside the same figure for a
 # bare Qt Widgets window (or a plain QTimer) measured in the same run.
-# Not part of ctest. About ten minutes, and about ten more for the screen
+# Not part of ctest. About fifteen minutes, and about ten more for the screen
 # takeover under eight window managers.
 # Every figure is shown with the samples it holds against those asked for;
 # a part that lost one prints a LOST line under the table and the run ends
