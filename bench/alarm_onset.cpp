@@ -4,7 +4,9 @@
 // takeover is the one that re-creates the window). Beside it, the floor: a
 // bare window whose precise timer, aimed at the same boundary, plays the
 // same tone through the same speaker.
-//   ALSA_CONFIG_PATH=<capture config> bench_alarm_onset <alarms> <reader log>
+//   ALSA_CONFIG_PATH=<capture config> bench_alarm_onset <alarms> <reader log> [prefix]
+// Prints <prefix>_* for the program and <prefix>bare_* for the bare window
+// (prefix "onset" unless told); each figure's _n is the alarms it holds.
 // The capture config pipes "default" into bench_pipe_reader <reader log>,
 // which notes when each burst of bytes begins.
 #include "BenchSupport.h"
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -163,7 +166,9 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
         sound.check = nullptr;
         sound.prepare();
         timer.start(bareDelay(wallMicros() / 1000, alarm.due));
-        waitUntil([&] { return rung; }, 6000);
+        // Rung once its second's tones are over, a second after the due
+        // time, which is up to 3.4 s away.
+        waitUntil([&] { return rung; }, int(alarm.due + 2500 - wallMicros() / 1000));
         alarm.tone = sound.first;
         alarm.applied = rung;
         alarms.push_back(alarm);
@@ -224,7 +229,7 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <alarms> <reader log>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <alarms> <reader log> [prefix]\n", argv[0]);
         return 2;
     }
     const int count = std::max(1, std::atoi(argv[1]));
@@ -244,8 +249,9 @@ int main(int argc, char *argv[])
         bare = ringBare(count, sound);
     }
     const std::vector<std::int64_t> bursts = ReadBursts(argv[2]);
-    put("onset_bursts", double(bursts.size()));
-    report("onset", ponto, bursts);
-    report("onsetbare", bare, bursts);
+    const std::string prefix = argc > 3 ? argv[3] : "onset";
+    put((prefix + "_bursts").c_str(), double(bursts.size()));
+    report(prefix.c_str(), ponto, bursts);
+    report((prefix + "bare").c_str(), bare, bursts);
     return 0;
 }

@@ -12,25 +12,29 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 
-// Notes when the window timer's own QTimer event is delivered: the part of a
-// tick's delay that is the wake-up, before the handler runs.
+// Notes when the window timer's timerfd wakes the event loop (its socket
+// notifier's activation is delivered): the part of a tick's delay that is
+// the wake-up, before the handler runs.
 class WakeRecorder : public QObject {
 public:
+    explicit WakeRecorder(const QObject *timer) : timer_(timer) {}
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::Timer) {
-            auto *timer = qobject_cast<QTimer *>(receiver);
-            if (timer && timer->isSingleShot() && timer->timerType() == Qt::PreciseTimer)
-                wakes.push_back(wallMicros());
-        }
+        if (event->type() == QEvent::SockAct && qobject_cast<QSocketNotifier *>(receiver) &&
+            receiver->parent() == timer_)
+            wakes.push_back(wallMicros());
         return false;
     }
     std::vector<std::int64_t> wakes;
+
+private:
+    const QObject *timer_;
 };
 
 // The system clock, noting the wall time of every reading.
@@ -65,7 +69,7 @@ int main(int argc, char *argv[])
     SilentSound sound;
     TovF_Principal window(clock, sound, path);
 
-    WakeRecorder wake;
+    WakeRecorder wake(window.Timer1);
     app.installEventFilter(&wake);
 
     // Connected after the window's own handler, so it runs right after it:

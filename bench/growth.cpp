@@ -47,6 +47,7 @@ void drive(int ticks, const std::function<void()> &tick)
     put("growth_rss_end_kib", double(late));
     put("growth_kib", double(late - early));
     put("growth_hwm_kib", double(statusKiB("VmHWM")));
+    put("growth_n", ticks);
 }
 
 } // namespace

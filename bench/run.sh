@@ -4,17 +4,23 @@
 # scripts/setup.sh only), builds the program and the measuring tools, runs
 # everything and prints one table, every figure beside the same figure for a
 # bare Qt Widgets window (or a plain QTimer) measured in the same run.
-# Not part of ctest. About five minutes, and about ten more for the screen
+# Not part of ctest. About fifteen minutes, and about ten more for the screen
 # takeover under eight window managers.
+# Every figure is shown with the samples it holds against those asked for;
+# a part that lost one prints a LOST line under the table and the run ends
+# with status 1 (a target missed is a figure, NOT MET in the table).
 #   bash bench/run.sh        BENCH_BUILD_DIR=<dir> to build elsewhere
 #                            (default build-bench); the logs of the last
 #                            run stay in <dir>/bench-logs.
-#                            BENCH_PARTS="startup cost onset growth screen"
-#                            (the default) picks the parts to run, and
-#                            "seconds" (the displayed second against xclock,
-#                            quiet and with every core busy) and "longring"
-#                            (tone 01 for BENCH_LONGRING_MINUTES, default 2;
-#                            10 for the full measure) may be added;
+#                            BENCH_PARTS="startup cost onset busy seconds growth screen"
+#                            (the default) picks the parts to run: "busy" is
+#                            the alarm onset with BENCH_CORES (default the
+#                            last three) kept busy by stress-ng, the X
+#                            server, the window manager and both windows
+#                            pinned to them; "seconds" the displayed second
+#                            against xclock on those cores, quiet and busy.
+#                            "longring" (tone 01 for BENCH_LONGRING_MINUTES,
+#                            default 2; 10 for the full measure) may be added;
 #                            BENCH_SCREEN_WMS the window managers of "screen";
 #                            "sound" (the tones through a user's PipeWire,
 #                            bench/sound_server.sh, about eight minutes) may
@@ -28,7 +34,7 @@ source "$REPO/tests/e2e/capture_config.sh"
 source "$REPO/tests/e2e/xserver.sh"
 BUILD=${BENCH_BUILD_DIR:-$REPO/build-bench}
 STARTUP_RUNS=21     # each program, alternating: start-up times are noisy
-PARTS=" ${BENCH_PARTS:-startup cost onset growth screen} "
+PARTS=" ${BENCH_PARTS:-startup cost onset busy seconds growth screen} "
 part() { [[ $PARTS == *" $1 "* ]]; }
 PHASE_TICKS=125
 IDLE_SECONDS=60
@@ -41,6 +47,9 @@ SECONDS_WATCHED=60   # each of quiet and busy
 LONGRING_MINUTES=${BENCH_LONGRING_MINUTES:-2}
 SCREEN_ALARMS=12    # per window manager, and as many on the bare window
 SCREEN_WMS=${BENCH_SCREEN_WMS:-openbox xfwm4 metacity mutter kwin_x11 marco fluxbox icewm}
+SOUND_RING_SECONDS=60
+# The cores of the busy runs: three, one stress-ng worker each.
+CORES=${BENCH_CORES:-$(($(nproc) - 3))-$(($(nproc) - 1))}
 
 log() { printf '[bench %s] %s\n' "$(date +%T)" "$*" >&2; }
 fail() {
@@ -100,13 +109,37 @@ now_ns() { date +%s%N; }
 
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
+# samples_asked <count> <key...>: each figure <key> is to hold <count> samples;
+# its measurer writes <key>_n, the samples it took (none written: none taken).
+samples_asked() {
+    local n=$1 k
+    shift
+    for k; do echo "${k}_expected $n"; done >>"$WORK/res.expect"
+}
+
+# pin <pid...>: every thread of these processes onto the busy runs' cores.
+pin() {
+    local p
+    for p; do taskset -a -p -c "$CORES" "$p" >/dev/null || fail "could not pin $p to cores $CORES"; done
+}
+
+# load_cores <seconds>: one stress-ng worker per core of the busy runs, for
+# that long; LOAD its pid.
+load_cores() {
+    taskset -c "$CORES" stress-ng --cpu "$(taskset -c "$CORES" nproc)" --timeout "$1" --quiet &
+    LOAD=$!
+    started $LOAD
+    sleep 1 # its workers running
+}
+
 # start_display <name>: an X server with openbox, started as the desktop
 # tests start theirs, its logs in a folder of its own; writes its display
 # name to $WORK/display-<name>/name.
 start_display() {
     WORK=$WORK/display-$1
     mkdir -p "$WORK"
-    start_x && start_wm openbox && echo "$DISPLAY" >"$WORK/name"
+    start_x && start_wm openbox && tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock" >"$WORK/pids" &&
+        echo "$WM_PID" >>"$WORK/pids" && echo "$DISPLAY" >"$WORK/name"
 }
 
 # prepare <name> <departure time>: a HOME holding the departure-time file
@@ -200,7 +233,11 @@ cost() {
         return 1
     fi
     sleep 1 # the first activation restores the saved time
-    if [ "$arm" = 1 ]; then echo "${name}_armed $(click_ok "$name" $pid "$d")" >>"$res"; fi
+    local armed=1
+    if [ "$arm" = 1 ]; then
+        armed=$(click_ok "$name" $pid "$d")
+        echo "${name}_armed $armed" >>"$res"
+    fi
     sleep 3 # a takeover re-creates the window and starts ringing
     local s0 s1 t0 t1 c0 c1
     c0=$(stat -c %s "$WORK/capture-$name.raw")
@@ -231,6 +268,7 @@ cost() {
             printf "%s_wakeups %.3f\n", n, (y[2] - x[2]) / s
             printf "%s_involuntary %.3f\n", n, (y[3] - x[3]) / s
             printf "%s_seconds %.1f\n", n, s
+            printf "%s_n %d\n", n, s + 0.5
         }' >>"$res"
     }
     report "$name" "$s0" "$s1" "$t0" "$t1"
@@ -242,22 +280,25 @@ cost() {
         u1=$(now_ns)
         report "${name}settled" "$m0" "$m1" "$u0" "$u1"
     fi
+    # An unarmed program measured is not the figure asked for.
+    [ "$armed" = 1 ] || echo -e "${name}_n 0\n${name}settled_n 0" >>"$res"
     kill $pid
     wait $pid 2>/dev/null
 }
 
 # watch_seconds <name> <display> <seconds>: the program's clock label and
-# xclock's face, watched side by side by two outside clients in the same
-# span; with <name> "busy", one `yes` per core runs meanwhile.
+# xclock's face, both on the busy runs' cores (as the display's X server),
+# watched side by side by two outside clients in the same span; with <name>
+# "busy", stress-ng keeps those cores busy meanwhile.
 watch_seconds() {
     local name=$1 d=$2 secs=$3 res=$WORK/res.seconds-$1
     prepare "sec$name" 23:59
     use_env "sec$name" "$d"
-    env "${ENVV[@]}" "$PONTO" >"$WORK/sec$name.out" 2>"$WORK/sec$name.err" &
+    taskset -c "$CORES" env "${ENVV[@]}" "$PONTO" >"$WORK/sec$name.out" 2>"$WORK/sec$name.err" &
     local pid=$! wid xpid xwid i
     started $pid
     wid=$(wait_window $pid "$d" 30) || { log "seconds $name: no window"; return 1; }
-    DISPLAY=$d xclock -digital -update 1 -geometry +10+600 >/dev/null 2>&1 &
+    DISPLAY=$d taskset -c "$CORES" xclock -digital -update 1 -geometry +10+600 >/dev/null 2>&1 &
     xpid=$!
     started $xpid
     for i in $(seq 50); do
@@ -266,21 +307,15 @@ watch_seconds() {
         sleep 0.1
     done
     sleep 2
-    local loads=()
-    if [ "$name" = busy ]; then
-        for i in $(seq "$(nproc)"); do
-            timeout $((secs + 5)) yes >/dev/null &
-            started $!
-            loads+=($!)
-        done
-    fi
+    LOAD=
+    [ "$name" = busy ] && load_cores $((secs + 5))
     # The clock label: 134 x 41 at (106, 24) in the window.
     DISPLAY=$d "$BIN/bench_second_watch" "$wid" 106 24 134 41 "$secs" "sec${name}_ponto" >>"$res" &
     local w1=$!
     DISPLAY=$d "$BIN/bench_second_watch" "$xwid" 0 0 "$(DISPLAY=$d xwininfo -id "$xwid" | awk '/Width/ {print $2}')" \
         "$(DISPLAY=$d xwininfo -id "$xwid" | awk '/Height/ {print $2}')" "$secs" "sec${name}_xclock" >>"$res" &
     wait $w1 $!
-    kill "${loads[@]}" 2>/dev/null
+    [ -n "$LOAD" ] && kill $LOAD 2>/dev/null && wait $LOAD 2>/dev/null
     kill $xpid $pid
     wait $pid $xpid 2>/dev/null
 }
@@ -297,20 +332,25 @@ long_ring() {
     started $pid
     wait_window $pid "$d" 30 >/dev/null || { log "longring: no window"; return 1; }
     sleep 1
-    echo "longring_armed $(click_ok longring $pid "$d")" >>"$res"
+    local armed
+    armed=$(click_ok longring $pid "$d")
+    echo "longring_armed $armed" >>"$res"
     sleep 3
-    wid=$(wait_window $pid "$d" 10)
+    wid=$(wait_window $pid "$d" 10) || { log "longring: no window after arming"; return 1; }
     local s0 s1 t0 t1
     s0=$(sample $pid)
     t0=$(now_ns)
+    echo "threads before: $(threads $pid)" >"$WORK/longring-threads.log"
     DISPLAY=$d "$BIN/bench_second_watch" "$wid" 106 24 134 41 "$secs" longring >>"$res"
     s1=$(sample $pid)
     t1=$(now_ns)
+    echo "threads after:  $(threads $pid)" >>"$WORK/longring-threads.log"
     awk -v a="$s0" -v b="$s1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v m="$mins" 'BEGIN {
         split(a, x); split(b, y); s = (t1 - t0) / 1e9
         printf "longring_minutes %d\nlongring_cpu_pct %.4f\nlongring_cpu_sched_pct %.4f\nlongring_wakeups %.3f\n",
             m, (y[1] - x[1]) / hz / s * 100, (y[4] - x[4]) / 1e9 / s * 100, (y[2] - x[2]) / s
     }' >>"$res"
+    [ "$armed" = 1 ] || echo "longring_n 0" >>"$res"
     kill $pid
     wait $pid 2>/dev/null
 }
@@ -356,6 +396,10 @@ startup() {
     echo "ponto_honest_ms $(awk '$1 == "ponto_honest_ms" {print ($2 < 0 ? 99999 : $2)}' "$WORK/startup.samples" | median)" >>"$res"
     echo "ponto_honest_missing $(awk '$1 == "ponto_honest_ms" && $2 < 0 {n++} END {print n + 0}' "$WORK/startup.samples")" >>"$res"
     echo "startup_runs $STARTUP_RUNS" >>"$res"
+    for key in ponto_startup bare_startup; do
+        echo "${key}_n $(awk -v k="${key}_ms" '$1 == k' "$WORK/startup.samples" | wc -l)" >>"$res"
+    done
+    echo "ponto_honest_n $(awk '$1 == "ponto_honest_ms" && $2 >= 0' "$WORK/startup.samples" | wc -l)" >>"$res"
 }
 
 # valgrind_run <name> <display> <command...>: the program under memcheck
@@ -420,24 +464,36 @@ valgrind_run() {
             flush()
             printf "%s_our_records %d\n%s_our_bytes %d\n%s_all_definite_bytes %s\n%s_complete %d\n", n, recs, n, bytes, n, (all == "" ? "nan" : all), n, summary
         }' "$WORK/valgrind-$name.$pid.log" >>"$res"
+    # One run, counted when its log is complete and the program run took over.
+    awk -v n="$name" '$1 == n "_complete" {c = $2} $1 == n "_armed" {a = $2} END {print n "_n", (c == 1 && a != "0") ? 1 : 0}' \
+        "$res" >>"$res"
 }
 
 START=$(now_ns)
 log "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for x in A B C D; do (start_display $x) & done
+# E for the busy runs: its X server and window manager on their cores.
+for x in A B C D E; do (start_display $x) & done
 wait
-for x in A B C D; do
+for x in A B C D E; do
     [ -s "$WORK/display-$x/name" ] || { log "display $x did not start (logs in $LOGS/display-$x)"; exit 1; }
     printf -v "DISP_$x" '%s' "$(cat "$WORK/display-$x/name")"
 done
+pin $(cat "$WORK/display-E/pids")
 
 if part startup; then
     log "start-up: $STARTUP_RUNS runs each"
+    samples_asked "$STARTUP_RUNS" ponto_startup bare_startup ponto_honest
     startup "$DISP_A"
 fi
 
 if part cost; then
     log "clock phase ($PHASE_TICKS ticks) | idle ($IDLE_SECONDS s) | ringing ($RING_SECONDS s)"
+    # The plain timer runs as long as the ticks, and slips a little later
+    # each time: one tick fewer may fit.
+    samples_asked "$PHASE_TICKS" phase wake
+    samples_asked $((PHASE_TICKS - 1)) plain
+    samples_asked "$IDLE_SECONDS" idle bareidle idlesettled bareidlesettled
+    samples_asked "$RING_SECONDS" ring
     use_env phase "$DISP_A"
     env "${ENVV[@]}" "$BIN/bench_clock_phase" "$PHASE_TICKS" >"$WORK/res.phase" 2>"$WORK/phase.err" &
     PHASE=$!
@@ -452,25 +508,46 @@ fi
 
 if part onset; then
     log "alarm onset: $ALARMS alarms, then as many on the bare window"
+    samples_asked "$ALARMS" onset_takeover onset_audio onsetbare_takeover onsetbare_audio
     mkdir -p "$WORK/home-onset"
     write_capture_config "$WORK/asound-onset.conf" "$BIN/bench_pipe_reader $WORK/onset-bursts.log"
     use_env onset "$DISP_A"
     env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onset-bursts.log" >"$WORK/res.onset" 2>"$WORK/onset.err"
 fi
 
+if part busy; then
+    log "alarm onset with cores $CORES busy: $ALARMS alarms, then as many on the bare window (load $(cut -d' ' -f1 /proc/loadavg))"
+    samples_asked "$ALARMS" onsetbusy_takeover onsetbusy_audio onsetbusybare_takeover onsetbusybare_audio
+    write_capture_config "$WORK/asound-onsetbusy.conf" "$BIN/bench_pipe_reader $WORK/onsetbusy-bursts.log"
+    use_env onsetbusy "$DISP_E"
+    # Long enough for both sides (each alarm about three seconds).
+    load_cores $((ALARMS * 8 + 60))
+    taskset -c "$CORES" env "${ENVV[@]}" "$BIN/bench_alarm_onset" "$ALARMS" "$WORK/onsetbusy-bursts.log" onsetbusy \
+        >"$WORK/res.onsetbusy" 2>"$WORK/onsetbusy.err"
+    kill $LOAD 2>/dev/null
+    wait $LOAD 2>/dev/null
+    echo "onsetbusy_load $(cut -d' ' -f1 /proc/loadavg)" >>"$WORK/res.onsetbusy"
+fi
+
 if part seconds; then
-    log "displayed second against xclock: $SECONDS_WATCHED s quiet, then as long with every core busy"
-    watch_seconds quiet "$DISP_A" "$SECONDS_WATCHED"
-    watch_seconds busy "$DISP_A" "$SECONDS_WATCHED"
+    log "displayed second against xclock on cores $CORES: $SECONDS_WATCHED s quiet, then as long with them busy"
+    samples_asked "$SECONDS_WATCHED" secquiet_ponto secquiet_xclock secbusy_ponto secbusy_xclock
+    watch_seconds quiet "$DISP_E" "$SECONDS_WATCHED"
+    echo "secquiet_load $(cut -d' ' -f1 /proc/loadavg)" >>"$WORK/res.seconds-quiet"
+    watch_seconds busy "$DISP_E" "$SECONDS_WATCHED"
+    echo "secbusy_load $(cut -d' ' -f1 /proc/loadavg)" >>"$WORK/res.seconds-busy"
 fi
 
 if part longring; then
     log "long ringing: tone 01 for $LONGRING_MINUTES min"
+    samples_asked $((LONGRING_MINUTES * 60)) longring
     long_ring "$DISP_B" "$LONGRING_MINUTES"
 fi
 
 if part growth; then
     log "growth: $GROWTH_TICKS ticks | valgrind: $VALGRIND_SECONDS s each"
+    samples_asked "$GROWTH_TICKS" growth_ponto growth_bare
+    samples_asked 1 vgponto vgbare
     (
         QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" ponto "$GROWTH_TICKS" 2>"$WORK/growth.err" | sed 's/^growth_/growth_ponto_/'
         QT_QPA_PLATFORM=offscreen "$BIN/bench_growth" bare "$GROWTH_TICKS" 2>>"$WORK/growth.err" | sed 's/^growth_/growth_bare_/'
@@ -482,7 +559,13 @@ fi
 
 if part sound; then
     log "sound server: idle, $ALARMS departures, a minute of ringing beside a bare ALSA client, $LONGRING_MINUTES min of tone 01"
-    BENCH_SOUND_ALARMS=$ALARMS bash "$REPO/bench/sound_server.sh" "$PONTO" "$BIN" "$WORK/res.sound" "$LONGRING_MINUTES" \
+    samples_asked "$ALARMS" onset_departure_ms
+    samples_asked "$SOUND_RING_SECONDS" onset_ringing_ms onset_bare_ms
+    samples_asked 60 ring_first_minute_onset_ms ring_last_minute_onset_ms
+    samples_asked 20 sound_idle_unarmed sound_idle_armed sound_idle_xclock
+    samples_asked $((LONGRING_MINUTES * 60)) sound_ring
+    BENCH_SOUND_ALARMS=$ALARMS BENCH_SOUND_RING_SECONDS=$SOUND_RING_SECONDS \
+        bash "$REPO/bench/sound_server.sh" "$PONTO" "$BIN" "$WORK/res.sound" "$LONGRING_MINUTES" \
         >"$WORK/sound.log" 2>&1 || log "sound: ended with status $?"
 fi
 
@@ -492,6 +575,7 @@ if part screen; then
     log "screen takeover: $SCREEN_ALARMS alarms and as many bare ones under each of $SCREEN_WMS"
     t0=$(now_ns)
     for wm in $SCREEN_WMS; do
+        samples_asked "$SCREEN_ALARMS" "screen_$wm" "screenbare_$wm"
         bash "$REPO/bench/screen.sh" "$PONTO" "$BIN" "$wm" "$SCREEN_ALARMS" "$WORK/res.screen" \
             >"$WORK/screen-$wm.log" 2>&1 || log "screen: $wm ended with status $?"
     done
@@ -499,8 +583,12 @@ if part screen; then
 fi
 
 # The program's own code as built: its last commit, and whether the tree had more.
-echo "code_commit $(git -C "$REPO" log -1 --format=%h -- app platform)$(git -C "$REPO" diff --quiet HEAD -- app platform || echo +changes)" >"$WORK/res.code"
+code=(app platform logic storage widgets)
+echo "code_commit $(git -C "$REPO" log -1 --format=%h -- "${code[@]}")$(git -C "$REPO" diff --quiet HEAD -- "${code[@]}" || echo +changes)" >"$WORK/res.code"
+echo "tree_commit $(git -C "$REPO" rev-parse --short HEAD)$(git -C "$REPO" diff --quiet HEAD || echo +changes)" >>"$WORK/res.code"
+echo "busy_cores $CORES" >>"$WORK/res.code"
 echo "bench_seconds $((($(now_ns) - START) / 1000000000))" >"$WORK/res.total"
 log "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$WORK"/res.* >"$WORK/results.log"
 awk -f "$REPO/bench/report.awk" "$WORK/results.log"
+exit $? # 1 when a figure lost a sample

@@ -91,9 +91,17 @@ alarm_ponto() {
         log "ponto: no window"; rc=1
     else
         WID=$(main_window)
-        # The first activation restores the saved time; OK before it would
-        # save whatever the field held.
         soft_wait 5000 is_active || log "ponto: window $WID never became active"
+        # OK before the saved time is restored into the field would save the
+        # field's default. The restore reads the file, and a read dates its
+        # access now (relatime does so for a file dated long ago; on a mount
+        # that never records it, every alarm is lost, loudly); the field is
+        # set in the same step, before any click is taken.
+        if ! soft_wait 5000 eval '[ "$(stat -c %X "$file")" != 0 ]'; then
+            log "ponto: the saved time was never read back"
+            end_pid "$PONTO_PID"
+            return 1
+        fi
         # OK writes the file again (dated now); a click before the widgets
         # are there is lost, so it is repeated.
         local tries=0
@@ -200,8 +208,13 @@ summary() { # summary <key prefix> <samples> <column>
     summary "screen_${WM}_early" "$WORK/ponto.samples" 2
     summary "screenbare_$WM" "$WORK/bare.samples" 1
     summary "screenbare_${WM}_early" "$WORK/bare.samples" 2
-    echo "screen_${WM}_missing $(awk '$1 == "nan"' "$WORK/ponto.samples" | wc -l)"
-    echo "screenbare_${WM}_missing $(awk '$1 == "nan"' "$WORK/bare.samples" | wc -l)"
+    # Missing: every alarm asked for that gave no figure, whether the red
+    # never came, the program never came up, OK never saved or the alarm
+    # stayed late after its last retry.
+    echo "screen_${WM}_expected $ALARMS"
+    echo "screenbare_${WM}_expected $ALARMS"
+    echo "screen_${WM}_missing $((ALARMS - $(awk '$1 != "nan"' "$WORK/ponto.samples" | wc -l)))"
+    echo "screenbare_${WM}_missing $((ALARMS - $(awk '$1 != "nan"' "$WORK/bare.samples" | wc -l)))"
     echo "screen_${WM}_late $(grep -c alarm_ponto "$LATE")"
     echo "screenbare_${WM}_late $(grep -c alarm_bare "$LATE")"
     echo "screen_${WM}_composited $(sort -u "$WORK/composited" 2>/dev/null | tr -d '\n')"

@@ -4,10 +4,13 @@
 // each time those pixels change, how far past the wall-clock second that
 // was. A change in the last half of a second counts as early (negative).
 //   bench_second_watch <window> <x> <y> <w> <h> <seconds> [name]
-// Prints <name>_median_ms, <name>_p99_ms, <name>_early (changes before
-// their second), <name>_skipped and <name>_twice (wall seconds with no
-// change, or more than one), <name>_first_ms and <name>_last_ms (median of
-// the first and the last 30 changes) and <name>_changes.
+// Watches exactly <seconds> wall-clock seconds, each from half a second
+// before its start to half a second after. Prints <name>_median_ms,
+// <name>_p99_ms, <name>_early (changes before their second), <name>_skipped
+// and <name>_twice (seconds with no change, or more than one),
+// <name>_first_ms and <name>_last_ms (median of the first and the last 30
+// changes), <name>_changes, and <name>_n, the seconds whose change was seen
+// (the samples: <seconds> unless one was lost).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -78,7 +81,11 @@ int main(int argc, char *argv[])
     };
     std::uint64_t shown = grab();
     std::vector<std::int64_t> changes;
-    const std::int64_t start = wallUs(), end = start + std::int64_t(seconds * 1e6);
+    // From half a second before the first whole second at least half a
+    // second away, to half a second past the last one.
+    const int count = std::max(1, int(seconds));
+    const std::int64_t firstSecond = (wallUs() + 500000) / 1000000 + 1;
+    const std::int64_t start = firstSecond * 1000000 - 500000, end = start + std::int64_t(count) * 1000000;
     pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
     while (wallUs() < end) {
         if (!XPending(dpy)) {
@@ -95,7 +102,8 @@ int main(int argc, char *argv[])
         const std::uint64_t now = grab();
         if (now != shown) {
             shown = now;
-            changes.push_back(at);
+            if (at >= start)
+                changes.push_back(at);
         }
     }
     std::vector<double> past;
@@ -113,13 +121,10 @@ int main(int argc, char *argv[])
         ++perSecond[second];
     }
     int skipped = 0, twice = 0;
-    if (!changes.empty()) {
-        const std::int64_t first = perSecond.begin()->first, last = perSecond.rbegin()->first;
-        for (std::int64_t s = first; s <= last; ++s) {
-            const int n = perSecond.count(s) ? perSecond[s] : 0;
-            skipped += n == 0;
-            twice += n > 1;
-        }
+    for (std::int64_t s = firstSecond; s < firstSecond + count; ++s) {
+        const int n = perSecond.count(s) ? perSecond[s] : 0;
+        skipped += n == 0;
+        twice += n > 1;
     }
     const std::size_t k = std::min<std::size_t>(30, past.size());
     std::printf("%s_median_ms %.3f\n%s_p99_ms %.3f\n", name.c_str(), quantile(past, 0.5), name.c_str(), quantile(past, 0.99));
@@ -127,5 +132,6 @@ int main(int argc, char *argv[])
     std::printf("%s_last_ms %.3f\n", name.c_str(), quantile(std::vector<double>(past.end() - k, past.end()), 0.5));
     std::printf("%s_early %d\n%s_skipped %d\n%s_twice %d\n%s_changes %zu\n", name.c_str(), early, name.c_str(), skipped,
                 name.c_str(), twice, name.c_str(), changes.size());
+    std::printf("%s_n %d\n", name.c_str(), count - skipped);
     return 0;
 }

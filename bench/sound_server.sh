@@ -36,9 +36,13 @@ source "$(dirname "$0")/../tests/e2e/lib.sh" "$PONTO"
 source "$(dirname "$0")/../tests/e2e/backend_x11.sh"
 source "$(dirname "$0")/../tests/e2e/soundserver.sh"
 ALARMS=${BENCH_SOUND_ALARMS:-10}
-RING_SECONDS=60
+RING_SECONDS=${BENCH_SOUND_RING_SECONDS:-60}
 
 put() { echo "$1 $2" >>"$RESULTS"; }
+
+# measured <key> <pid> <seconds>: <key>_n, the seconds a CPU and wake-up
+# figure holds: none when the process is gone by its end.
+measured() { put "$1_n" "$(kill -0 "$2" 2>/dev/null && echo "$3" || echo 0)"; }
 
 # cpu_and_wakeups <pid> <seconds>: "<cpu ms> <wake-ups>" over that long, all threads.
 cpu_and_wakeups() {
@@ -85,12 +89,14 @@ wait_main_window 20
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" 20)
 put idle_unarmed_cpu_ms_per_min $((cpu * 3)); put idle_unarmed_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
+measured sound_idle_unarmed "$PONTO_PID" 20
 end_ponto
 arm_before_departure 600 01
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" 20)
 put idle_armed_cpu_ms_per_min $((cpu * 3)); put idle_armed_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
 put idle_armed_streams "$(ponto_streams)"
+measured sound_idle_armed "$PONTO_PID" 20
 end_ponto
 log "idle measured"
 
@@ -123,6 +129,7 @@ wait_for 15 "the takeover" is_taken_over
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$PONTO_PID" $((RING_MINUTES * 60)))
 put ring_cpu_ms_per_min $((cpu / RING_MINUTES)); put ring_wakeups_per_s "$(awk -v w="$wake" -v m="$RING_MINUTES" 'BEGIN { printf "%.1f", w / m / 60 }')"
+measured sound_ring "$PONTO_PID" $((RING_MINUTES * 60))
 # The 3000 Hz tone's onset in the first and the last minute.
 onsets $((DEPART_MS + 3000)) 60 3000 | summary ring_first_minute_onset_ms
 onsets $((DEPART_MS + 2000 + (RING_MINUTES * 60 - 60) * 1000)) 60 3000 | summary ring_last_minute_onset_ms
@@ -137,5 +144,6 @@ track_pid "$xpid"
 sleep 2
 read -r cpu wake < <(cpu_and_wakeups "$xpid" 20)
 put idle_xclock_cpu_ms_per_min $((cpu * 3)); put idle_xclock_wakeups_per_s "$(awk -v w="$wake" 'BEGIN { printf "%.1f", w / 20 }')"
+measured sound_idle_xclock "$xpid" 20
 kill "$xpid"; wait "$xpid" 2>/dev/null; untrack_pid "$xpid"
 log "xclock measured"

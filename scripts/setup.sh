@@ -11,7 +11,7 @@
 #        package checker, the ACL tools and a FUSE vfat for the file's tests,
 #        and the sound server Debian's desktops run (PipeWire, WirePlumber,
 #        their Pulse and ALSA layers);
-# bench  test's, and what the measurements add: valgrind, the X11 and
+# bench  test's, and what the measurements add: valgrind, stress-ng, the X11 and
 #        XDamage headers;
 # fuzz   run's, and clang with its libFuzzer run-time.
 # As root it installs; otherwise through sudo; where there is no sudo, or
@@ -51,7 +51,7 @@ test_pkgs=(
   at-spi2-core python3-pyatspi qt6ct qt6-gtk-platformtheme
 )
 package_pkgs=(build-essential debhelper)
-bench_pkgs=(valgrind libx11-dev libxdamage-dev)
+bench_pkgs=(valgrind libx11-dev libxdamage-dev stress-ng)
 fuzz_pkgs=(clang libclang-rt-dev)
 
 purpose=${1:-run}
