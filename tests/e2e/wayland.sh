@@ -45,13 +45,27 @@ wl_enter() {
     /tmp) keep=ponto-e2e-$E2E_OWNER removable=1 ;;
     /tmp/*) keep=${tmp#/tmp/} ;;
     esac
+    # The checkout and the program, where they lie under /tmp (a clone
+    # there, say), are bound in too: the run inside reads them.
+    local used="" path
+    for path in "$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)" "$(dirname "$PONTO")"; do
+        case $path in
+        /tmp/*) used="$used${used:+:}${path#/tmp/}" ;;
+        esac
+    done
     # Caps are kept only for the mounts; the tests run without them. The
     # machine's /tmp stays reachable under the private one through fd 3.
     exec unshare --user --map-user="$uid" --map-group="$uid" --keep-caps \
         --mount --net --pid --fork --mount-proc --kill-child=KILL \
-        env E2E_WL_INSIDE=1 WL_TMP_KEEP="$keep" WL_TMP_REMOVABLE="$removable" bash -c '
+        env E2E_WL_INSIDE=1 WL_TMP_KEEP="$keep" WL_TMP_REMOVABLE="$removable" WL_TMP_USED="$used" bash -c '
             exec 3</tmp && mount -t tmpfs -o mode=1777 wl-tmp /tmp || exit 2
             mkdir -m 1777 /tmp/.X11-unix || exit 2
+            IFS=: read -ra used <<<"$WL_TMP_USED"
+            for dir in "${used[@]}"; do
+                [ -d "/tmp/$dir" ] && [ -n "$(ls -A "/tmp/$dir")" ] && continue # inside one bound already
+                mkdir -p "/tmp/$dir" &&
+                    mount --no-canonicalize --bind "/proc/self/fd/3/$dir" "/tmp/$dir" || exit 2
+            done
             if [ -n "$WL_TMP_KEEP" ]; then
                 mkdir -p "/tmp/$WL_TMP_KEEP" &&
                     mount --no-canonicalize --bind "/proc/self/fd/3/$WL_TMP_KEEP" "/tmp/$WL_TMP_KEEP" || exit 2
