@@ -81,8 +81,8 @@ pattern_on_seconds() {
     # Times relative to the first second: mawk's numbers print and index as
     # 32-bit integers.
     local first=$(((from + 999) / 1000 * 1000))
-    awk -v first="$first" -v count="$count" -v spec="$*" '
-        BEGIN { n = split(spec, s, " ") }
+    awk -v first="$first" -v count="$count" -v windows="$*" '
+        BEGIN { n = split(windows, s, " ") }
         { t = $1 - first; level[t - t % 10] = $3 }
         END {
             # Stamped on arrival, the 10 ms pieces come in bursts now and
