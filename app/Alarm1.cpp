@@ -349,12 +349,15 @@ void TovF_Principal::Timer1Timer()
     }
 
     if (shouldTakeOver(recovery.alarm, clock_.time(), AlarmeLigado)) {
-        ovF_Principal->takeOverScreen();
+        // The tones go first: the speaker's thread starts the first one
+        // while the takeover waits on the X server's replies, each a wake-up
+        // that a busy machine may make wait a scheduler tick.
         Timer1->hold();
         sound_.play(tonesFor(ovCB_Toque->currentText()), [this] {
             showTime();
             Timer1->resume();
         });
+        ovF_Principal->takeOverScreen();
         return;
     }
     if (tonesDueSoon(recovery.alarm, clock_.time(), AlarmeLigado))

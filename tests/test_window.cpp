@@ -661,8 +661,8 @@ private slots:
             }
         };
         f.tickAt(12, 0, 1);
+        QTRY_VERIFY(w->isHidden());
         QCOMPARE(f.sound.beeps().size(), 1);
-        QVERIFY(w->isHidden());
         f.sound.whilePlaying = nullptr;
         for (int s = 2; s < 5; ++s)
             f.tickAt(12, 0, s);

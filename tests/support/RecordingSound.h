@@ -3,13 +3,17 @@
 #include "platform/Sound.h"
 
 #include <QList>
+#include <QObject>
+#include <QTimer>
 
 #include <functional>
 
 // Records what would have sounded, in order, and sounds nothing. A tick's
 // tones "end" at once, one after the other, unless `holdEnd` is set: then
 // what comes after them waits for endTones(), as it waits for a real
-// speaker's last tone.
+// speaker's last tone. With `whilePlaying` set the tones sound once the
+// tick has returned, as a real speaker's do, so what the user does during
+// one meets the window as the whole tick left it.
 class RecordingSound : public Sound {
 public:
     struct Call {
@@ -27,19 +31,10 @@ public:
     {
         ++plays;
         stopped_ = false;
-        for (const Tone &tone : tones) {
-            if (stopped_)
-                return;
-            calls.append({Call::Beep, tone.frequency, tone.duration, 0});
-            if (whilePlaying)
-                whilePlaying();
-        }
-        if (stopped_)
-            return;
-        if (holdEnd)
-            then_ = std::move(then);
-        else if (then)
-            then();
+        if (whilePlaying)
+            QTimer::singleShot(0, &context_, [this, tones, then] { sound(tones, then); });
+        else
+            sound(tones, std::move(then));
     }
     void stop() override
     {
@@ -81,6 +76,23 @@ public:
     std::function<void()> whilePlaying;
 
 private:
+    void sound(const std::vector<Tone> &tones, std::function<void()> then)
+    {
+        for (const Tone &tone : tones) {
+            if (stopped_)
+                return;
+            calls.append({Call::Beep, tone.frequency, tone.duration, 0});
+            if (whilePlaying)
+                whilePlaying();
+        }
+        if (stopped_)
+            return;
+        if (holdEnd)
+            then_ = std::move(then);
+        else if (then)
+            then();
+    }
+    QObject context_;
     std::function<void()> then_;
     bool stopped_ = false;
 };
