@@ -348,7 +348,8 @@ void TovF_Principal::Timer1Timer()
         txtAjuste->setText(*recovery.replacement);
     }
 
-    if (shouldTakeOver(recovery.alarm, clock_.time(), AlarmeLigado)) {
+    const TTime now = clock_.time();
+    if (shouldTakeOver(recovery.alarm, now, AlarmeLigado)) {
         // The tones go first: the speaker's thread starts the first one
         // while the takeover waits on the X server's replies, each a wake-up
         // that a busy machine may make wait a scheduler tick.
@@ -360,7 +361,7 @@ void TovF_Principal::Timer1Timer()
         ovF_Principal->takeOverScreen();
         return;
     }
-    if (tonesDueSoon(recovery.alarm, clock_.time(), AlarmeLigado))
+    if (tonesDueSoon(recovery.alarm, now, AlarmeLigado))
         sound_.prepare();
     showTime();
 }
