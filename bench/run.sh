@@ -138,7 +138,7 @@ load_cores() {
 start_display() {
     WORK=$WORK/display-$1
     mkdir -p "$WORK"
-    start_x && start_wm openbox && tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock" >"$WORK/pids" &&
+    start_x && start_wm openbox && echo "$X_PID" >"$WORK/pids" &&
         echo "$WM_PID" >>"$WORK/pids" && echo "$DISPLAY" >"$WORK/name"
 }
 

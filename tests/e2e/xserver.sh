@@ -42,7 +42,8 @@ take_synthetic_keyboard() { xdotool key shift; }
 
 # x_on_free_display <log> <server> <arguments...>: the X server on a display
 # it picks itself, which it puts in X_FOUND once the server says it is ready
-# to take clients. -displayfd: the server takes the first number whose
+# to take clients, its pid in X_PID (a lock file in a /tmp shared with other
+# namespaces' servers may name another one, or be gone). -displayfd: the server takes the first number whose
 # sockets it can bind, the abstract one too, and writes it to that
 # descriptor when ready; so the number is always that of the server started
 # here. A number that only looks free must never be taken: a server of
@@ -64,6 +65,7 @@ x_on_free_display() {
         # Written whole, newline last, once the server is up.
         if read -r n <"$log.display" && [[ $n =~ ^[0-9]+$ ]]; then
             track_pid "$pid"
+            X_PID=$pid
             X_FOUND=:$n
             return 0
         fi
