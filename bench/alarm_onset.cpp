@@ -37,11 +37,8 @@ public:
     explicit StampingSound(Sound &inner) : inner_(inner) {}
     void play(const std::vector<Tone> &tones, std::function<void()> then) override
     {
-        if (watching && first == 0 && !tones.empty()) {
+        if (watching && first == 0 && !tones.empty())
             first = wallMicros();
-            if (check)
-                applied = check();
-        }
         inner_.play(tones, std::move(then));
     }
     void stop() override { inner_.stop(); }
@@ -50,8 +47,6 @@ public:
 
     bool watching = false;
     std::int64_t first = 0;
-    bool applied = false;
-    std::function<bool()> check;
 
 private:
     Sound &inner_;
@@ -98,8 +93,8 @@ void settle(QWidget &window)
 }
 
 struct Alarm {
-    std::int64_t due = 0;  // epoch ms
-    std::int64_t tone = 0; // epoch us, 0 if none
+    std::int64_t due = 0;      // epoch ms
+    std::int64_t takeover = 0; // epoch us: the tick returned, the screen taken over; 0 if none
     bool applied = false;
 };
 
@@ -111,25 +106,25 @@ std::vector<Alarm> ringWindows(int count, Clock &clock, StampingSound &sound, co
         settle(*window);
         TovF_Principal *w = window.get();
         bool rung = false;
+        Alarm alarm;
+        // Connected after the window's own handler: runs when the tick
+        // that handed its tones over has taken the screen over and returned.
         QObject::connect(w->Timer1, &SecondTimer::timeout, w, [&] {
             if (sound.first && !rung) {
                 rung = true;
+                alarm.takeover = wallMicros();
+                alarm.applied =
+                    !w->Label2->isHidden() && w->Panel1->palette().color(QPalette::Window) == QColor(255, 0, 0);
                 w->optOnOffClick();
             }
         });
         sound.first = 0;
-        sound.check = [w] {
-            return !w->Label2->isHidden() && w->Panel1->palette().color(QPalette::Window) == QColor(255, 0, 0);
-        };
-        Alarm alarm;
         alarm.due = nextBoundary();
         sound.watching = true;
         w->txtAjuste->setText(TimeToStr(timeOfDayAt(alarm.due)));
         w->RadioButton1Click();
         waitUntil([&] { return rung; }, 6000);
         sound.watching = false;
-        alarm.tone = sound.first;
-        alarm.applied = sound.applied;
         alarms.push_back(alarm);
         window.reset();
         // Let the reader drain this tone, so the next one starts a burst.
@@ -163,13 +158,12 @@ std::vector<Alarm> ringBare(int count, StampingSound &sound)
             sound.play({{3000, 500}, {1000, 500}}, [&] { rung = true; });
             sound.watching = false;
         });
-        sound.check = nullptr;
         sound.prepare();
         timer.start(bareDelay(wallMicros() / 1000, alarm.due));
         // Rung once its second's tones are over, a second after the due
         // time, which is up to 3.4 s away.
         waitUntil([&] { return rung; }, int(alarm.due + 2500 - wallMicros() / 1000));
-        alarm.tone = sound.first;
+        alarm.takeover = sound.first; // no takeover: the tone handed over
         alarm.applied = rung;
         alarms.push_back(alarm);
         waitUntil([] { return false; }, int(std::max<std::int64_t>(300, alarm.due + 1600 - wallMicros() / 1000)));
@@ -192,31 +186,31 @@ std::vector<std::int64_t> ReadBursts(const char *log)
 
 void report(const char *prefix, const std::vector<Alarm> &alarms, const std::vector<std::int64_t> &bursts)
 {
-    std::vector<double> tone, audio;
+    std::vector<double> takeover, audio;
     int missing = 0;
     // Each alarm in the log as well: with 30 alarms the p99 is the worst
     // one, and whether that is the first (the process's first takeover) or
     // any other tells what to look at.
     for (std::size_t i = 0; i < alarms.size(); ++i) {
         const Alarm &a = alarms[i];
-        if (!a.tone || !a.applied) {
+        if (!a.takeover || !a.applied) {
             ++missing;
             std::fprintf(stderr, "%s alarm %zu: missed\n", prefix, i + 1);
             continue;
         }
-        tone.push_back(double(a.tone - a.due * 1000) / 1000.0);
+        takeover.push_back(double(a.takeover - a.due * 1000) / 1000.0);
         const auto it = std::lower_bound(bursts.begin(), bursts.end(), a.due * 1000);
         const bool heard = it != bursts.end() && *it < a.due * 1000 + 1000000;
         if (heard)
             audio.push_back(double(*it - a.due * 1000) / 1000.0);
         else
             ++missing;
-        std::fprintf(stderr, "%s alarm %zu: takeover %.2f ms, first tone bytes %s\n", prefix, i + 1, tone.back(),
+        std::fprintf(stderr, "%s alarm %zu: takeover %.2f ms, first tone bytes %s\n", prefix, i + 1, takeover.back(),
                      heard ? QByteArray::number(audio.back(), 'f', 2).append(" ms").constData() : "none");
     }
     char key[64];
     std::snprintf(key, sizeof key, "%s_takeover", prefix);
-    putSummary(key, summarize(tone));
+    putSummary(key, summarize(takeover));
     std::snprintf(key, sizeof key, "%s_audio", prefix);
     putSummary(key, summarize(audio));
     std::snprintf(key, sizeof key, "%s_missing", prefix);
