@@ -204,10 +204,8 @@ std::optional<QByteArray> SwayIpc::ask(Type type, const QByteArray &payload)
 bool SwayIpc::run(const QByteArray &commands)
 {
     dropUnanswered();
-    if (resting_ > 0) {
-        --resting_;
+    if (resting_ > 0)
         return false;
-    }
     bool late = false;
     unanswered_ = connected(framed(Type::runCommand, commands), Clock::now() + budget_, late);
     if (late)

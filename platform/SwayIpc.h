@@ -23,8 +23,8 @@ public:
     // The reply's payload, or nothing: no socket, or one that is not the
     // user's sway's (not a socket the user owns, or a peer of another
     // user), refused, or no whole reply within the budget. After a budget
-    // run out, the next few calls ask nothing: a stopped sway would cost
-    // every tick its budget.
+    // run out, the next ten calls (ticks) ask nothing, nor does `run`
+    // meanwhile: a stopped sway would cost every tick its budget.
     std::optional<QByteArray> ask(Type type, const QByteArray &payload = {});
 
     // Sends commands and waits for nothing: sway answers once it has done
