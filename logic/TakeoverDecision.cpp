@@ -40,7 +40,10 @@ bool maximisingNotEnough(const WindowReading &seen, bool asked)
 
 // Rule "fullscreen over another's on sway": sway 1.7 tells its X clients
 // nothing of a Wayland window, fullscreen over ours or not; its tree does.
-// Only a fullscreen window covers another one there, from the first tick on.
+// Asked once the window is on a workspace the user sees: asked while it was
+// still on the one the user left, then moved and focused, it showed in
+// sway's tree as focused while XWayland gave it neither the activation nor
+// the X focus (every time, 3 of 3).
 bool overOthersFullScreenOnSway(const WindowReading &seen)
 {
     return seen.sway.found && seen.sway.othersFullScreen && seen.sway.workspaceShown;
@@ -170,12 +173,15 @@ WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, boo
 
 // sway 1.7 keeps a window on its workspace whatever it asks through X11,
 // and only marks an activation urgent: the window is moved to the
-// workspace the user is on and focused through sway's own commands, which
-// also end another window's fullscreen over it there. Named by sway's id
-// for the view it found by the window's X id: never a title, class or pid,
-// which others' windows can carry. Never meets the X11 requests' workspace
-// rule, as sway's X side tells no workspaces, nor a window sway does not
-// show (hidden by Qt: nothing is found for it).
+// workspace the user is on and focused through sway's own commands (the
+// focus also ends another window's fullscreen over it there, in 1.7).
+// Named by sway's id for the view it found by the window's X id: never a
+// title, class or pid, which others' windows can carry. Never asks for
+// fullscreen itself: Qt would take sway's fullscreen for a state change
+// and ask it off again at the next tick; fullscreen goes through Qt (the
+// rule "fullscreen over another's on sway"). Never meets the X11
+// requests' workspace rule, as sway's X side tells no workspaces, nor a
+// window sway does not show (hidden by Qt: nothing is found for it).
 QByteArray swayCommands(const SwayView &view)
 {
     if (!view.found)
@@ -298,6 +304,7 @@ TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt
     after.hidden = false;
     asks.qtState = after;
     asks.requests = inFront(seen, after, false, false);
+    asks.swayCommands = swayCommands(seen.sway);
     // Rule "a second start without a window manager": raised and focused,
     // without the covering of the screen the takeover does.
     if (asks.requests.coverScreen) {

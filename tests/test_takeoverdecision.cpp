@@ -451,6 +451,11 @@ private slots:
         QCOMPARE(asks.requests.maximised, StateAsk::none);
         QCOMPARE(asks.requests.above, StateAsk::none);
         QVERIFY(!asks.next.takenOver && !asks.stayOnTop);
+        QVERIFY(asks.swayCommands.isEmpty());
+        // Under sway, from another workspace: sway brings it, not fullscreen.
+        const TakeoverRequests onSwayAsks = decideComeForward(onSway(swayView(5, "othersFullScreen")), qt(""));
+        QCOMPARE(onSwayAsks.swayCommands, QByteArray("[con_id=5] move container to workspace current; [con_id=5] focus"));
+        QVERIFY(onSwayAsks.qtState && !onSwayAsks.qtState->fullScreen);
     }
 
     // What a reading takes beyond the window itself.
