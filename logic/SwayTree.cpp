@@ -12,6 +12,7 @@ namespace {
 
 struct Walk {
     quint32 window = 0;
+    qint64 pid = 0;
     SwayView view;
     qint64 focusedWorkspace = -1; // the workspace of the node with sway's focus
     // Fullscreen views of others: their workspace, or -1 for over all.
@@ -36,7 +37,8 @@ void walk(const QJsonObject &node, const QString &shown, qint64 workspace, bool 
         w.focusedWorkspace = workspace;
     if (type == QLatin1String("con") || type == QLatin1String("floating_con")) {
         const bool ours = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland") &&
-                          node.value(QLatin1String("window")).toDouble(-1) == double(w.window);
+                          node.value(QLatin1String("window")).toDouble(-1) == double(w.window) &&
+                          node.value(QLatin1String("pid")).toDouble(-1) == double(w.pid);
         const int fullScreen = node.value(QLatin1String("fullscreen_mode")).toInt();
         if (ours && !w.view.found) {
             w.view.found = true;
@@ -56,13 +58,14 @@ void walk(const QJsonObject &node, const QString &shown, qint64 workspace, bool 
 
 } // namespace
 
-SwayView swayViewOf(const QByteArray &tree, quint32 window)
+SwayView swayViewOf(const QByteArray &tree, quint32 window, qint64 pid)
 {
     const QJsonDocument document = QJsonDocument::fromJson(tree);
     if (!document.isObject() || window == 0)
         return {};
     Walk w;
     w.window = window;
+    w.pid = pid;
     walk(document.object(), QString(), -1, false, w);
     if (!w.view.found)
         return {};

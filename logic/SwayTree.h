@@ -6,9 +6,11 @@
 #include <QtGlobal>
 
 struct SwayView {
-    // sway shows the window: an XWayland view with the window's X id. The X
-    // id is the server's and no other program can give its own window that
-    // id; a title, a class or a pid others can set.
+    // sway shows the window: an XWayland view with the window's X id and
+    // the program's pid. The X id is the server's, and no other program on
+    // it can give its own window that id (a title, a class or a pid others
+    // can set); the pid keeps out a window of another X server that has the
+    // same id, where SWAYSOCK names a sway the program does not run under.
     bool found = false;
     qint64 conId = 0;              // sway's name for it in commands
     bool workspaceShown = false;   // its workspace is on an output
@@ -18,6 +20,7 @@ struct SwayView {
     bool othersFullScreen = false;
 };
 
-// `tree` as sway sends it; `window` the X id. Nothing found in anything
-// else (an i3 tree names no XWayland view, so it never matches).
-SwayView swayViewOf(const QByteArray &tree, quint32 window);
+// `tree` as sway sends it; `window` the X id, `pid` the program's. Nothing
+// found in anything else (an i3 tree names no XWayland view, so it never
+// matches).
+SwayView swayViewOf(const QByteArray &tree, quint32 window, qint64 pid);

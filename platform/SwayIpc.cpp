@@ -216,5 +216,5 @@ bool SwayIpc::run(const QByteArray &commands)
 SwayView SwayIpc::view(quint32 window)
 {
     const std::optional<QByteArray> tree = ask(Type::getTree);
-    return tree ? swayViewOf(*tree, window) : SwayView();
+    return tree ? swayViewOf(*tree, window, ::getpid()) : SwayView();
 }

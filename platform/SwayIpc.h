@@ -32,8 +32,8 @@ public:
     // wait for. Whether sent at all: nothing where `ask` would get nothing.
     bool run(const QByteArray &commands);
 
-    // What the tree says of the X window `window`; nothing found where the
-    // tree does not come.
+    // What the tree says of this process's X window `window`; nothing found
+    // where the tree does not come.
     SwayView view(quint32 window);
 
     ~SwayIpc();
