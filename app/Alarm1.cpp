@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
+#include "platform/SwayIpc.h"
 #include "storage/ArquivoHora.h"
 #include "widgets/AccessibleRole.h"
 #include "widgets/KeyBurstGuard.h"
@@ -105,8 +106,8 @@ void connectHandler(Sender *sender, Signal signal, TovF_Principal *window, void 
 
 } // namespace
 
-TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent)
-    : QWidget(parent, Qt::Window), clock_(clock), sound_(sound), departureFile_(std::move(departureFile))
+TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, SwayIpc *sway, QWidget *parent)
+    : QWidget(parent, Qt::Window), clock_(clock), sound_(sound), sway_(sway), departureFile_(std::move(departureFile))
 {
     ovF_Principal = this;
     // No window menu (Qt would add one to a window that may be closed); the
@@ -379,7 +380,8 @@ void TovF_Principal::takeOverScreen()
     // Read once, decided, then only sent: the workspace and the unroll
     // before the hints change, Qt's own requests, then the window manager's.
     const QtWindow qt = asQtHoldsIt();
-    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    askSway(seen);
     const TakeoverRequests asks = decideTakeover(seen, takeover_, qt);
     takeover_ = asks.next;
     sendRequests(*this, seen, asks.beforeHints);
@@ -390,6 +392,21 @@ void TovF_Principal::takeOverScreen()
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
+    sendSway(asks);
+}
+
+// sway's part of the reading, on the X window sway shows.
+void TovF_Principal::askSway(WindowReading &seen)
+{
+    if (sway_ && seen.x11 && seen.window)
+        seen.sway = sway_->view(seen.window);
+}
+
+// After the X11 requests, which sway's commands then find made.
+void TovF_Principal::sendSway(const TakeoverRequests &asks)
+{
+    if (sway_ && !asks.swayCommands.isEmpty())
+        sway_->run(asks.swayCommands);
 }
 
 // Told to the window system on the window as it is: re-creating it (what
@@ -447,12 +464,14 @@ void TovF_Principal::comeForward()
     // tick puts it.
     QtWindow qt = asQtHoldsIt();
     qt.active = false;
-    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    askSway(seen);
     const TakeoverRequests asks =
         takeover_.takenOver ? decideTakeover(seen, takeover_, qt) : decideComeForward(seen, qt);
     takeover_ = asks.next;
     askQt(asks);
     sendRequests(*this, seen, asks.requests);
+    sendSway(asks);
 }
 
 // (580, 580) unless that would cut the button off: on a small or scaled

@@ -18,13 +18,16 @@ class KeyBurstGuard;
 class MaskEdit;
 class SecondTimer;
 class Sound;
+class SwayIpc;
 
 class TovF_Principal : public QWidget {
     Q_OBJECT
 public:
     // `departureFile` is where the departure time is kept; the program passes
-    // the fixed file, tests their own. The window shows itself as it is made.
-    TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, QWidget *parent = nullptr);
+    // the fixed file, tests their own. `sway`: sway's IPC, where the session
+    // names one. The window shows itself as it is made.
+    TovF_Principal(Clock &clock, Sound &sound, FilePath departureFile, SwayIpc *sway = nullptr,
+                   QWidget *parent = nullptr);
     ~TovF_Principal() override;
 
     QFrame *Panel1 = nullptr;
@@ -75,9 +78,12 @@ private:
     void askQt(const TakeoverRequests &asks);
     void takeFocus(bool first, bool active);
     void placeExitButton();
+    void askSway(WindowReading &seen);
+    void sendSway(const TakeoverRequests &asks);
 
     Clock &clock_;
     Sound &sound_;
+    SwayIpc *const sway_;
     const FilePath departureFile_;
     bool firstFrameShown_ = false;
     bool restoreAfterFirstFrame_ = false; // the restore before the first frame failed

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceGuard.h"
 #include "platform/QtWarnings.h"
+#include "platform/SwayIpc.h"
 #include "platform/SystemSound.h"
 
 #include <QLoggingCategory>
@@ -74,7 +75,9 @@ int main(int, char *argv[])
 
     SystemClock clock;
     SystemSound sound;
-    TovF_Principal window(clock, sound, departureFilePath());
+    // Under sway, its own IPC brings the window where X11 cannot.
+    SwayIpc sway(qgetenv("SWAYSOCK"));
+    TovF_Principal window(clock, sound, departureFilePath(), &sway);
     QObject::connect(&guard, &InstanceGuard::comeForwardRequested, &window, &TovF_Principal::comeForward);
     return application.exec();
 }

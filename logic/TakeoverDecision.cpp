@@ -2,6 +2,8 @@
 // The takeover's decision, one named rule per window manager's way with the window.
 #include "logic/TakeoverDecision.h"
 
+#include <QByteArrayList>
+
 #include <algorithm>
 
 namespace {
@@ -36,11 +38,22 @@ bool maximisingNotEnough(const WindowReading &seen, bool asked)
     return underOthersFullScreen(seen) || (saysMaximised(seen) && !covers(seen.frame, seen.monitor));
 }
 
+// Rule "fullscreen over another's on sway": sway 1.7 tells its X clients
+// nothing of a Wayland window, fullscreen over ours or not; its tree does.
+// Asked once the window is on a workspace the user sees: asked while it was
+// still on the one the user left, then moved and focused, it showed in
+// sway's tree as focused while XWayland gave it neither the activation nor
+// the X focus (every time, 3 of 3).
+bool overOthersFullScreenOnSway(const WindowReading &seen)
+{
+    return seen.sway.found && seen.sway.othersFullScreen && seen.sway.workspaceShown;
+}
+
 bool needsFullScreen(const WindowReading &seen, bool asked)
 {
     if (!seen.managed || !seen.offersFullScreen)
         return false;
-    return offersFullScreenAlone(seen) || maximisingNotEnough(seen, asked);
+    return offersFullScreenAlone(seen) || overOthersFullScreenOnSway(seen) || maximisingNotEnough(seen, asked);
 }
 
 // Rule "the monitor's area asked by size": mutter 43 and muffin, where the X
@@ -158,6 +171,30 @@ WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, boo
 
 } // namespace
 
+// sway 1.7 keeps a window on its workspace whatever it asks through X11,
+// and only marks an activation urgent: the window is moved to the
+// workspace the user is on and focused through sway's own commands (the
+// focus also ends another window's fullscreen over it there, in 1.7).
+// Named by sway's id for the view it found by the window's X id: never a
+// title, class or pid, which others' windows can carry. Never asks for
+// fullscreen itself: Qt would take sway's fullscreen for a state change
+// and ask it off again at the next tick; fullscreen goes through Qt (the
+// rule "fullscreen over another's on sway"). Never meets the X11
+// requests' workspace rule, as sway's X side tells no workspaces, nor a
+// window sway does not show (hidden by Qt: nothing is found for it).
+QByteArray swayCommands(const SwayView &view)
+{
+    if (!view.found)
+        return {};
+    const QByteArray named = "[con_id=" + QByteArray::number(view.conId) + "] ";
+    QByteArrayList commands;
+    if (!view.workspaceShown)
+        commands << named + "move container to workspace current";
+    if (!view.focused || !view.workspaceShown)
+        commands << named + "focus";
+    return commands.join("; ");
+}
+
 bool covers(const QRect &frame, const QRect &area)
 {
     return area.isEmpty() || (frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9);
@@ -251,6 +288,7 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     const std::optional<QRect> area = asks.requests.monitorArea;
     asks.requests = inFront(seen, after, asks.active, settled);
     asks.requests.monitorArea = area;
+    asks.swayCommands = swayCommands(seen.sway);
     if (asks.beforeHints.desktop)
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)
@@ -266,6 +304,7 @@ TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt
     after.hidden = false;
     asks.qtState = after;
     asks.requests = inFront(seen, after, false, false);
+    asks.swayCommands = swayCommands(seen.sway);
     // Rule "a second start without a window manager": raised and focused,
     // without the covering of the screen the takeover does.
     if (asks.requests.coverScreen) {

@@ -5,6 +5,9 @@
 // to ask of Qt and of the window manager now. Every window manager's way
 // with the window is one named rule below; tests/test_takeoverdecision.cpp
 // holds each rule's rows (what was seen, on which window manager).
+#include "logic/SwayTree.h"
+
+#include <QByteArray>
 #include <QPoint>
 #include <QRect>
 
@@ -42,6 +45,8 @@ struct WindowReading {
     QPoint screenOrigin;
     qreal pixelRatio = 1.0;
     std::array<quint32, 4> frameExtents{}; // left, right, top, bottom (monitor)
+    // What sway's own IPC says of the window, where sway listens on it.
+    SwayView sway;
     // What the requests go to; no rule looks at it.
     quint32 root = 0, window = 0;
     unsigned long time = 0; // the window system's clock as the reading took it
@@ -100,11 +105,16 @@ struct TakeoverRequests {
     // Qt asked for this state (the window shown as well); none: it has it.
     std::optional<QtWindow> qtState;
     WindowManagerRequests requests; // sent after Qt's own requests
+    QByteArray swayCommands; // sent last, on sway's IPC; empty: nothing to ask
 };
 
 // Another program's fullscreen window takes the user's eyes: it is active, or
 // the server shows it over ours.
 bool underOthersFullScreen(const WindowReading &seen);
+
+// Rule "sway's workspace and focus", as sway's commands; empty where sway
+// has nothing to do or is not there.
+QByteArray swayCommands(const SwayView &view);
 
 // The window's frame takes most of `area` each way (an empty area: nothing to cover).
 bool covers(const QRect &frame, const QRect &area);

@@ -11,6 +11,7 @@ Q_DECLARE_METATYPE(WindowReading)
 Q_DECLARE_METATYPE(TakeoverState)
 Q_DECLARE_METATYPE(QtWindow)
 Q_DECLARE_METATYPE(StateAsk)
+Q_DECLARE_METATYPE(SwayView)
 
 namespace {
 
@@ -62,6 +63,28 @@ QtWindow qt(const char *holds)
 
 const TakeoverState firstTick;
 const TakeoverState laterTick{true, false, false};
+
+// sway 1.7's X side (wlroots' window manager): fullscreen and maximising
+// offered, no "above", no workspaces; what its tree says of the window.
+WindowReading onSway(const SwayView &view)
+{
+    WindowReading r = seen("max");
+    r.offersAbove = r.offersMoveResize = false;
+    r.currentDesktop = r.desktop = std::nullopt;
+    r.sway = view;
+    return r;
+}
+
+SwayView swayView(qint64 conId, const char *says)
+{
+    SwayView v;
+    v.found = true;
+    v.conId = conId;
+    v.workspaceShown = has(says, "shown");
+    v.focused = has(says, "focused");
+    v.othersFullScreen = has(says, "othersFullScreen");
+    return v;
+}
 
 void otherFullScreenOver(WindowReading &r)
 {
@@ -428,6 +451,11 @@ private slots:
         QCOMPARE(asks.requests.maximised, StateAsk::none);
         QCOMPARE(asks.requests.above, StateAsk::none);
         QVERIFY(!asks.next.takenOver && !asks.stayOnTop);
+        QVERIFY(asks.swayCommands.isEmpty());
+        // Under sway, from another workspace: sway brings it, not fullscreen.
+        const TakeoverRequests onSwayAsks = decideComeForward(onSway(swayView(5, "othersFullScreen")), qt(""));
+        QCOMPARE(onSwayAsks.swayCommands, QByteArray("[con_id=5] move container to workspace current; [con_id=5] focus"));
+        QVERIFY(onSwayAsks.qtState && !onSwayAsks.qtState->fullScreen);
     }
 
     // What a reading takes beyond the window itself.
@@ -504,6 +532,52 @@ private slots:
         QCOMPARE(b.requests.maximised, a.requests.maximised);
         QCOMPARE(b.requests.above, a.requests.above);
         QCOMPARE(b.requests.fullScreen, a.requests.fullScreen);
+    }
+    // sway's own commands, named by its id for the window, and fullscreen
+    // where another window's fullscreen covers the user's workspace.
+    void sway_data()
+    {
+        QTest::addColumn<SwayView>("view");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<QByteArray>("commands");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("sway 1.7: on a workspace the user left for an empty one")
+            << swayView(5, "") << firstTick << qt("")
+            << QByteArray("[con_id=5] move container to workspace current; [con_id=5] focus") << false;
+        // Fullscreen asked while on the hidden workspace, then moved and
+        // focused: sway 1.7 showed the window focused in its tree, and
+        // XWayland gave it neither the activation nor the X focus.
+        QTest::newRow("sway 1.7: the user left, and is in a Wayland window fullscreen there: fullscreen once shown")
+            << swayView(5, "othersFullScreen") << laterTick << qt("max ontop")
+            << QByteArray("[con_id=5] move container to workspace current; [con_id=5] focus") << false;
+        QTest::newRow("sway 1.7: a Wayland window fullscreen over ours on its workspace")
+            << swayView(9, "shown othersFullScreen") << firstTick << qt("") << QByteArray("[con_id=9] focus")
+            << true;
+        QTest::newRow("sway 1.7: shown, the user in another tile")
+            << swayView(7, "shown") << laterTick << qt("max ontop") << QByteArray("[con_id=7] focus") << false;
+        QTest::newRow("sway 1.7: shown and focused: nothing asked")
+            << swayView(7, "shown focused") << laterTick << qt("max ontop active") << QByteArray() << false;
+        QTest::newRow("no sway, or it showed nothing of ours: the X11 rules alone")
+            << SwayView() << laterTick << qt("max ontop") << QByteArray() << false;
+        QTest::newRow("not sway's: a view it did not find keeps what it says out")
+            << [] { SwayView v = swayView(5, "othersFullScreen"); v.found = false; return v; }() << firstTick
+            << qt("") << QByteArray() << false;
+    }
+    void sway()
+    {
+        QFETCH(SwayView, view);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(QByteArray, commands);
+        QFETCH(bool, fullScreen);
+        const TakeoverRequests asks = decideTakeover(onSway(view), was, window);
+        QCOMPARE(asks.swayCommands, commands);
+        QCOMPARE(asks.next.fullScreen, fullScreen);
+        if (fullScreen)
+            QVERIFY(asks.qtState && asks.qtState->fullScreen);
+        // sway's X side tells no workspaces: the X11 rule never moves it too.
+        QVERIFY(!asks.beforeHints.desktop && !asks.requests.desktop);
     }
 };
 

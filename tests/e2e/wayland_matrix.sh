@@ -69,8 +69,8 @@ if [ -z "${WL_COMPOSITOR:-}" ]; then
 fi
 
 case $WL_COMPOSITOR in
-kwin | sway | weston | mutter) ;;
-*) echo "unknown compositor '$WL_COMPOSITOR' (known: kwin sway weston mutter)" >&2; exit 2 ;;
+kwin | sway | weston | mutter | cage) ;;
+*) echo "unknown compositor '$WL_COMPOSITOR' (known: kwin sway weston mutter cage)" >&2; exit 2 ;;
 esac
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/backend_$WL_COMPOSITOR.sh"
