@@ -12,6 +12,7 @@
 #include "platform/CaptionHints.h"
 #include "platform/Clock.h"
 #include "platform/SecondTimer.h"
+#include "platform/WindowManagerArrival.h"
 #include "platform/Sound.h"
 #include "storage/ArquivoHora.h"
 #include "widgets/AccessibleRole.h"
@@ -115,6 +116,7 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFil
                         Qt::WindowCloseButtonHint);
     createComponents();
     connectHandlers();
+    new WindowManagerArrival([this] { return keepShown(); }, this);
     Timer1->setEnabled(true);
 }
 
@@ -386,6 +388,19 @@ void TovF_Principal::takeOverScreen()
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
+}
+
+// A window manager has come to manage the screen: the window shown again if
+// it is not holding it. True once nothing more is to be looked at.
+bool TovF_Principal::keepShown()
+{
+    if (closed_)
+        return true;
+    const QtWindow qt = asQtHoldsIt();
+    const WindowReading seen = readWindow(*this, ReadingPlan{});
+    const KeepShownRequests asks = decideKeepShown(seen, qt);
+    sendRequests(*this, seen, asks.requests);
+    return asks.held;
 }
 
 // Told to the window system on the window as it is: re-creating it (what
