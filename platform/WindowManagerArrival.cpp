@@ -32,6 +32,9 @@ WindowManagerArrival::WindowManagerArrival(std::function<bool()> look, QObject *
     cookie_ = xcb_intern_atom(c, 0, sizeof checkName - 1, checkName).sequence;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // The start counts as an arrival: a window manager that named itself a
+    // moment before may not manage windows yet.
+    timer_.start(firstLookMs);
 }
 
 WindowManagerArrival::~WindowManagerArrival()

@@ -15,10 +15,11 @@
 
 class WindowManagerArrival : public QObject, public QAbstractNativeEventFilter {
 public:
-    // `look` is called a few times after each arrival (0.5, 1.5, 3.5, 7.5 and
-    // 15.5 s after it), until it says nothing more is to be looked at: a
-    // window manager starts managing a while after it names itself, and
-    // under load later still.
+    // `look` is called a few times after each arrival, and after the
+    // program's start (0.5, 1.5, 3.5, 7.5 and 15.5 s after it), until it
+    // says nothing more is to be looked at: a window manager starts managing
+    // a while after it names itself, and under load later still. Armed
+    // hours ahead, nothing is looked at.
     WindowManagerArrival(std::function<bool()> look, QObject *parent);
     ~WindowManagerArrival() override;
 
