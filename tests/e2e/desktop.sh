@@ -125,6 +125,36 @@ with_window_manager() {
     proc_alive "$WM_PID" || fail "$E2E_WM ended while the alarm rang"
 }
 
+# The window manager replaced by a fresh copy while the program waits for
+# its alarm (`openbox --replace`, as an update or a settings change does),
+# on an X server of their own: the window stays shown as it was, in its own
+# state, and the alarm takes it over.
+replaced_window_manager() {
+    local cmd
+    cmd=$(wm_command "$E2E_WM")
+    [ "$E2E_WM" = openbox ] && cmd="$cmd --replace"
+    [[ $cmd == *--replace* ]] || skip_cell "$E2E_WM is not started with --replace here"
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+    backend_start
+    arm_ponto 10
+    local old=$WM_PID state
+    $cmd >"$WORK/wm-$E2E_WM-2.log" 2>&1 &
+    WM_PID=$!
+    track_pid "$WM_PID"
+    wait_for 15 "the first $E2E_WM to end" eval '! proc_alive "$old"'
+    wait_for 15 "the window managed by the new $E2E_WM" eval '[ "$(wm_state "$WID")" = Normal ] && window_on_screen "$WID"'
+    state=$(net_wm_state "$WID" | sed 's/.*= *//')
+    case $state in *MAXIMIZED* | *FULLSCREEN* | *ABOVE*) fail "after the replacement, before the alarm: $state" ;; esac
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
 # mutter (and muffin and budgie-wm, built on it), compositing in software on
 # Xvfb, shows a new window's contents (ours, xlogo's alike) about 2.6 s after
 # mapping it, against 0.2 s for the others; a window it restores reaches the
@@ -150,6 +180,7 @@ for c in small_800x600:800x600:1 small_1024x768:1024x768:1 small_1280x1024_x1.5:
     wanted "$label" && run_cell "$label" own_screen "$size" "$scale"
 done
 wanted with_window_manager && run_cell with_window_manager with_window_manager
+wanted replaced && run_cell replaced replaced_window_manager
 
 log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed, $CELLS_SKIPPED not there"
 printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"
