@@ -12,8 +12,8 @@
 #include "platform/CaptionHints.h"
 #include "platform/Clock.h"
 #include "platform/SecondTimer.h"
-#include "platform/WindowManagerArrival.h"
 #include "platform/Sound.h"
+#include "platform/WindowManagerArrival.h"
 #include "storage/ArquivoHora.h"
 #include "widgets/AccessibleRole.h"
 #include "widgets/KeyBurstGuard.h"
@@ -390,8 +390,9 @@ void TovF_Principal::takeOverScreen()
     sendRequests(*this, seen, asks.requests);
 }
 
-// A window manager has come to manage the screen: the window shown again if
-// it is not holding it. True once nothing more is to be looked at.
+// A window manager has come to manage the screen, or the program has just
+// started: the window shown again where no window manager holds it. True
+// once nothing more is to be looked at.
 bool TovF_Principal::keepShown()
 {
     if (closed_)

@@ -109,8 +109,10 @@ bool heldByManager(const WindowReading &seen)
 
 // Rule "a window nobody shows, shown again": Qt shows the window, yet the
 // server holds it unmapped and no window manager holds it. openbox 3.6
-// drops the map request of a window mapped in its first 0.4 s, before it
-// manages any, and shows it never: mapped anew, it takes it. ctwm 4.0.3's
+// drops the map request of a window mapped while it starts (after it names
+// itself on the root, before it manages windows: some 20 ms on a quiet
+// machine, 0.4 s in a busy session start) and shows it never: mapped anew,
+// it takes it. ctwm 4.0.3's
 // "show desktop" unmaps every window, gives it a WM_STATE of its own (4),
 // and takes no map request nor activation until it ends: there the desktop
 // is asked to be shown no more, as its own command does. Never meets a

@@ -44,7 +44,8 @@ WindowManagerArrival::~WindowManagerArrival()
 }
 
 // Only starts the looks: the event is Qt's to deliver, and no round trip is
-// made in the middle of its delivery but the atom's, once.
+// made in the middle of its delivery but the atom's, once, whose answer has
+// long been there by then.
 bool WindowManagerArrival::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")
