@@ -14,6 +14,7 @@
 #include "platform/SecondTimer.h"
 #include "platform/Sound.h"
 #include "platform/SwayIpc.h"
+#include "platform/WindowManagerArrival.h"
 #include "storage/ArquivoHora.h"
 #include "widgets/AccessibleRole.h"
 #include "widgets/KeyBurstGuard.h"
@@ -116,6 +117,7 @@ TovF_Principal::TovF_Principal(Clock &clock, Sound &sound, FilePath departureFil
                         Qt::WindowCloseButtonHint);
     createComponents();
     connectHandlers();
+    new WindowManagerArrival([this] { return keepShown(); }, this);
     Timer1->setEnabled(true);
 }
 
@@ -407,6 +409,20 @@ void TovF_Principal::sendSway(const TakeoverRequests &asks)
 {
     if (sway_ && !asks.swayCommands.isEmpty())
         sway_->run(asks.swayCommands);
+}
+
+// A window manager has come to manage the screen, or the program has just
+// started: the window shown again where no window manager holds it. True
+// once nothing more is to be looked at.
+bool TovF_Principal::keepShown()
+{
+    if (closed_)
+        return true;
+    const QtWindow qt = asQtHoldsIt();
+    const WindowReading seen = readWindow(*this, ReadingPlan{});
+    const KeepShownRequests asks = decideKeepShown(seen, qt);
+    sendRequests(*this, seen, asks.requests);
+    return asks.held;
 }
 
 // Told to the window system on the window as it is: re-creating it (what

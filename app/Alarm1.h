@@ -72,6 +72,7 @@ private:
     void afterFirstFrame();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
+    bool keepShown();
     void showTime();
     void stayOnTop();
     QtWindow asQtHoldsIt() const;

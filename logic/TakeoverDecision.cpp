@@ -111,6 +111,35 @@ StateAsk askAgain(bool wanted, bool offered, bool shownAll, bool shownAny, bool 
     return StateAsk::add;
 }
 
+constexpr quint32 normalState = 1, iconicState = 3;
+
+// A window manager holds the window: it is in the normal state or
+// minimised (ICCCM WM_STATE), mapped or not (on another workspace).
+bool heldByManager(const WindowReading &seen)
+{
+    return seen.wmState == normalState || seen.wmState == iconicState;
+}
+
+// Rule "a window nobody shows, shown again": Qt shows the window, yet the
+// server holds it unmapped and no window manager holds it. openbox 3.6
+// drops the map request of a window mapped while it starts (after it names
+// itself on the root, before it manages windows: some 20 ms on a quiet
+// machine, 0.4 s in a busy session start) and shows it never: mapped anew,
+// it takes it. ctwm 4.0.3's
+// "show desktop" unmaps every window, gives it a WM_STATE of its own (4),
+// and takes no map request nor activation until it ends: there the desktop
+// is asked to be shown no more, as its own command does. Never meets a
+// window the user minimised (Iconic), one on another workspace (its
+// WM_STATE kept), one Qt hides (the program's own hide at close) or is
+// about to show, which Qt maps itself, nor one minimised through Qt.
+void showAgain(const WindowReading &seen, const QtWindow &qt, WindowManagerRequests &r)
+{
+    if (!seen.x11 || qt.hidden || qt.minimised || !seen.unmapped || heldByManager(seen))
+        return;
+    r.leaveShowingDesktop = seen.showingDesktop;
+    r.mapAgain = !seen.showingDesktop;
+}
+
 // The window manager's part of bringing the window in front, `qt` as Qt
 // holds the window once its own requests are made.
 WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled)
@@ -293,6 +322,8 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)
         asks.requests.unroll = false;
+    if (!qt.hidden)
+        showAgain(seen, after, asks.requests);
     return asks;
 }
 
@@ -311,5 +342,17 @@ TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt
         asks.requests.coverScreen = false;
         asks.requests.raise = asks.requests.activateThroughQt = true;
     }
+    if (!qt.hidden)
+        showAgain(seen, after, asks.requests);
+    return asks;
+}
+
+KeepShownRequests decideKeepShown(const WindowReading &seen, const QtWindow &qt)
+{
+    KeepShownRequests asks;
+    showAgain(seen, qt, asks.requests);
+    // Looked at again until a window manager holds it: one that has just
+    // started may drop the map request as it dropped the first.
+    asks.held = !seen.x11 || qt.hidden || qt.minimised || heldByManager(seen);
     return asks;
 }

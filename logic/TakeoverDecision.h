@@ -37,6 +37,9 @@ struct WindowReading {
          shaded = false;
     std::optional<quint32> currentDesktop, desktop; // the user's workspace, and the window's
     bool viewable = false;                          // the server shows the window itself (activeState)
+    bool unmapped = false;         // the server holds the window itself unmapped
+    std::optional<quint32> wmState; // its WM_STATE (1 normal, 3 iconic); none where no window manager gave one
+    bool showingDesktop = false;   // the window manager shows the desktop (_NET_SHOWING_DESKTOP)
     bool othersFullScreenActive = false; // the active window is another program's fullscreen one
     std::vector<StackedAbove> over; // the windows over ours, bottom to top (with the stacking only)
     // Geometry, in Qt's coordinates but for the extents (server pixels).
@@ -85,8 +88,11 @@ enum class StateAsk {
 };
 
 // What goes to the window manager (or, without one, to Qt), in this order:
-// unroll, the states, the workspace, the activation, the focus.
+// the desktop shown no more or the window mapped anew, unroll, the states,
+// the workspace, the activation, the focus.
 struct WindowManagerRequests {
+    bool leaveShowingDesktop = false; // the desktop shown no more: every window back
+    bool mapAgain = false;            // the window mapped anew, for the window manager to take
     bool unroll = false;
     StateAsk fullScreen = StateAsk::none, maximised = StateAsk::none, above = StateAsk::none;
     std::optional<quint32> desktop; // moved to the user's workspace
@@ -133,3 +139,12 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
 // A second start before any takeover: the window comes to the front as it
 // is, un-minimised.
 TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt);
+
+// A window manager has come to manage the screen: the window, shown by Qt,
+// shown again where no window manager holds it. `held`: one holds it (or
+// nothing is left to do), so nothing more is to be looked at.
+struct KeepShownRequests {
+    bool held = false;
+    WindowManagerRequests requests;
+};
+KeepShownRequests decideKeepShown(const WindowReading &seen, const QtWindow &qt);

@@ -34,7 +34,7 @@ constexpr quint32 stateAdd = 1;
 
 struct Atoms {
     xcb_atom_t currentDesktop, wmDesktop, activeWindow, supportingWmCheck, supported, wmState, netWmState,
-        shaded, hidden, fullScreen, maximizedVert, maximizedHorz, above, frameExtents, moveResize;
+        shaded, hidden, fullScreen, maximizedVert, maximizedHorz, above, frameExtents, moveResize, showingDesktop;
 };
 
 const Atoms &atomsOf(xcb_connection_t *c)
@@ -47,7 +47,7 @@ const Atoms &atomsOf(xcb_connection_t *c)
                                "_NET_WM_STATE_HIDDEN",       "_NET_WM_STATE_FULLSCREEN",
                                "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
                                "_NET_WM_STATE_ABOVE",        "_NET_FRAME_EXTENTS",
-                               "_NET_MOVERESIZE_WINDOW"};
+                               "_NET_MOVERESIZE_WINDOW",     "_NET_SHOWING_DESKTOP"};
         constexpr std::size_t count = sizeof names / sizeof *names;
         static_assert(count * sizeof(xcb_atom_t) == sizeof(Atoms));
         xcb_intern_atom_cookie_t cookies[count];
@@ -357,8 +357,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     const auto id = xcb_window_t(window.winId());
     const xcb_window_t root = rootOf(c, id);
     const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
-    const std::optional<xcb_get_window_attributes_cookie_t> attributes =
-        plan.activeState ? std::optional(xcb_get_window_attributes(c, id)) : std::nullopt;
+    const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(c, id);
     const xcb_get_property_cookie_t check = askProperty(c, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW);
     const xcb_get_property_cookie_t wmState = askProperty(c, id, atoms.wmState, atoms.wmState);
     const xcb_get_property_cookie_t supported = askProperty(c, root, atoms.supported, XCB_ATOM_ATOM);
@@ -368,6 +367,8 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     const xcb_get_property_cookie_t current = askProperty(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
     const xcb_get_property_cookie_t desktop = askProperty(c, id, atoms.wmDesktop, XCB_ATOM_CARDINAL);
     const xcb_get_property_cookie_t active = askProperty(c, root, atoms.activeWindow, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t showingDesktop =
+        askProperty(c, root, atoms.showingDesktop, XCB_ATOM_CARDINAL);
     const std::optional<xcb_query_tree_cookie_t> children =
         plan.stacking ? std::optional(xcb_query_tree(c, root)) : std::nullopt;
     const std::optional<xcb_xinerama_query_screens_cookie_t> heads =
@@ -379,14 +380,14 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
         place = {reply->root, reply->parent};
         std::free(reply);
     }
-    if (attributes) {
-        if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, *attributes, nullptr)) {
-            seen.viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(reply);
-        }
+    if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, attributes, nullptr)) {
+        seen.viewable = plan.activeState && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        seen.unmapped = reply->map_state == XCB_MAP_STATE_UNMAPPED;
+        std::free(reply);
     }
     const std::optional<quint32> checkWindow = firstValue(takeProperty(c, check));
-    const bool hasWmState = !takeProperty(c, wmState).empty();
+    seen.wmState = firstValue(takeProperty(c, wmState));
+    const bool hasWmState = seen.wmState.has_value();
     // A window manager that speaks EWMH names its check window on the root;
     // one that does not still frames the windows it manages or gives them
     // WM_STATE, which nothing else does. Not probed by selecting the root's
@@ -415,6 +416,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     seen.currentDesktop = firstValue(takeProperty(c, current));
     seen.desktop = firstValue(takeProperty(c, desktop));
     const std::optional<quint32> activeWindow = firstValue(takeProperty(c, active));
+    seen.showingDesktop = firstValue(takeProperty(c, showingDesktop)).value_or(0) != 0;
     std::vector<xcb_window_t> stacking;
     if (children) {
         if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, *children, nullptr)) {
@@ -465,6 +467,10 @@ void sendRequests(QWidget &window, const WindowReading &seen, const WindowManage
         if (ask != StateAsk::none)
             sendToRoot(c, to.root, to.window, atoms.netWmState, stateAdd, first, second, sourcePager);
     };
+    if (asks.leaveShowingDesktop)
+        sendToRoot(c, to.root, to.root, atoms.showingDesktop, 0);
+    if (asks.mapAgain)
+        xcb_map_window(c, to.window);
     if (asks.unroll)
         sendToRoot(c, to.root, to.window, atoms.netWmState, stateRemove, atoms.shaded, XCB_NONE, sourcePager);
     state(asks.fullScreen, atoms.fullScreen, XCB_NONE);

@@ -458,6 +458,64 @@ private slots:
         QVERIFY(onSwayAsks.qtState && !onSwayAsks.qtState->fullScreen);
     }
 
+    // A window Qt shows and no window manager holds, shown again: looked at
+    // after a window manager comes, at every takeover tick and at a second
+    // start alike.
+    void showAgain_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("mapAgain");
+        QTest::addColumn<bool>("leaveShowingDesktop");
+        QTest::addColumn<bool>("held");
+        const auto unmapped = [](std::optional<quint32> wmState, bool showingDesktop = false) {
+            WindowReading r = seen("");
+            r.unmapped = true;
+            r.wmState = wmState;
+            r.showingDesktop = showingDesktop;
+            return r;
+        };
+        WindowReading shown = seen("");
+        shown.wmState = 1;
+        QTest::newRow("openbox 3.6 dropped its map request as it started: mapped anew")
+            << unmapped(std::nullopt) << qt("") << true << false << false;
+        QTest::newRow("withdrawn (WM_STATE 0) while Qt shows it: mapped anew")
+            << unmapped(0) << qt("active") << true << false << false;
+        QTest::newRow("ctwm 4.0.3 shows the desktop (WM_STATE 4): asked to show it no more")
+            << unmapped(4, true) << qt("max ontop") << false << true << false;
+        QTest::newRow("minimised by the user (Iconic)") << unmapped(3) << qt("") << false << false << true;
+        QTest::newRow("on another workspace (WM_STATE kept)") << unmapped(1) << qt("") << false << false << true;
+        QTest::newRow("hidden by the program as it closes")
+            << unmapped(std::nullopt) << qt("hidden") << false << false << true;
+        QTest::newRow("shown and held") << shown << qt("active") << false << false << true;
+        WindowReading replacing = seen("");
+        QTest::newRow("openbox --replace: on the root, shown, not held for a moment")
+            << replacing << qt("") << false << false << false;
+        WindowReading wayland = unmapped(std::nullopt);
+        wayland.x11 = false;
+        QTest::newRow("no X11") << wayland << qt("") << false << false << true;
+    }
+    void showAgain()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, mapAgain);
+        QFETCH(bool, leaveShowingDesktop);
+        QFETCH(bool, held);
+        const KeepShownRequests kept = decideKeepShown(reading, window);
+        QCOMPARE(kept.held, held);
+        const WindowManagerRequests asks[] = {kept.requests, decideTakeover(reading, laterTick, window).requests,
+                                              decideTakeover(reading, firstTick, window).requests,
+                                              decideComeForward(reading, window).requests};
+        for (const WindowManagerRequests &r : asks) {
+            QCOMPARE(r.mapAgain, mapAgain);
+            QCOMPARE(r.leaveShowingDesktop, leaveShowingDesktop);
+        }
+        // Asked of the window manager alone: nothing else goes with it
+        // where nothing else is due.
+        QVERIFY(!kept.requests.activate && kept.requests.maximised == StateAsk::none && !kept.requests.desktop);
+    }
+
     // What a reading takes beyond the window itself.
     void plan_data()
     {

@@ -86,6 +86,75 @@ own_screen() {
     proc_alive "$WM_PID" || fail "$E2E_WM ended while the alarm rang"
 }
 
+# The window manager, held since it named itself, let go on once the
+# program has made and mapped its window.
+resume_wm_once_window_made() {
+    wait_for 10 "a window of pid $PONTO_PID" eval '[ -n "$(xdotool search --pid "$PONTO_PID" 2>/dev/null)" ]'
+    sleep 1
+    kill -CONT "$WM_PID"
+}
+
+# The program started as the window manager starts, as a session starts
+# both, on an X server of their own: the window manager has named itself on
+# the root and does not manage windows yet (held there, as a busy start holds
+# it: openbox 3.6 dropped a window mapped in its first 0.4 s for good). The
+# window shows once the window manager manages the screen, and the alarm
+# takes it over.
+with_window_manager() {
+    wm_lacks ewmh && skip_cell "no desktop protocol: nothing tells when it has named itself"
+    ! wm_companion "$E2E_WM" >/dev/null || skip_cell "$E2E_WM needs its companion up before it starts"
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+    start_x
+    start_bus
+    launch_wm "$E2E_WM"
+    # Held as soon as it names itself: openbox starts managing some 20 ms later.
+    local t0
+    t0=$(now_ms)
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q '#'; do
+        [ $(($(now_ms) - t0)) -lt 30000 ] || fail "$E2E_WM did not name itself on the root within 30 s"
+    done
+    kill -STOP "$WM_PID"
+    arm_ponto 8 resume_wm_once_window_made
+    expect_takeover
+    quit_with_sair
+    proc_alive "$WM_PID" || fail "$E2E_WM ended while the alarm rang"
+}
+
+# The window manager replaced by a fresh copy while the program waits for
+# its alarm (`openbox --replace`, as an update or a settings change does),
+# on an X server of their own: the window stays shown as it was, in its own
+# state, and the alarm takes it over.
+replaced_window_manager() {
+    local cmd
+    cmd=$(wm_command "$E2E_WM")
+    [ "$E2E_WM" = openbox ] && cmd="$cmd --replace"
+    [[ $cmd == *--replace* ]] || skip_cell "$E2E_WM is not started with --replace here"
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+    backend_start
+    arm_ponto 10
+    local old=$WM_PID state
+    $cmd >"$WORK/wm-$E2E_WM-2.log" 2>&1 &
+    WM_PID=$!
+    track_pid "$WM_PID"
+    wait_for 15 "the first $E2E_WM to end" eval '! proc_alive "$old"'
+    wait_for 15 "the window managed by the new $E2E_WM" eval '[ "$(wm_state "$WID")" = Normal ] && window_on_screen "$WID"'
+    state=$(net_wm_state "$WID" | sed 's/.*= *//')
+    case $state in *MAXIMIZED* | *FULLSCREEN* | *ABOVE*) fail "after the replacement, before the alarm: $state" ;; esac
+    before_departure
+    expect_takeover
+    quit_with_sair
+}
+
 # mutter (and muffin and budgie-wm, built on it), compositing in software on
 # Xvfb, shows a new window's contents (ours, xlogo's alike) about 2.6 s after
 # mapping it, against 0.2 s for the others; a window it restores reaches the
@@ -110,6 +179,8 @@ for c in small_800x600:800x600:1 small_1024x768:1024x768:1 small_1280x1024_x1.5:
     IFS=: read -r label size scale <<<"$c"
     wanted "$label" && run_cell "$label" own_screen "$size" "$scale"
 done
+wanted with_window_manager && run_cell with_window_manager with_window_manager
+wanted replaced && run_cell replaced replaced_window_manager
 
 log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed, $CELLS_SKIPPED not there"
 printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"

@@ -46,10 +46,11 @@ ABOVE_GAP=${ABOVE_GAP:-passed}
 
 # ---- the program, armed -------------------------------------------------
 
-# arm_ponto <seconds>: a fresh HOME whose saved departure time is 18:00, the
-# program started that many (fake, real-speed) seconds before it, and armed
-# with OK. Sets WID, DEPART_MS (the real time the departure comes) and
-# SAVED_SUM (the file as OK left it).
+# arm_ponto <seconds> [command...]: a fresh HOME whose saved departure time
+# is 18:00, the program started that many (fake, real-speed) seconds before
+# it (the command run right after it starts), and armed with OK. Sets WID,
+# DEPART_MS (the real time the departure comes) and SAVED_SUM (the file as
+# OK left it).
 arm_ponto() {
     local lead=$(($1 + ARM_SLACK_S))
     export HOME=$WORK/home-$CELL
@@ -60,6 +61,7 @@ arm_ponto() {
     touch -d @0 "$HOME/ponto/arqtxt.doc"
     DEPART_MS=$(($(now_ms) + lead * 1000))
     start_ponto "@2026-12-22 17:59:$(printf %02d $((60 - lead)))"
+    "${@:2}"
     wait_main_window 15
     # Mapped is not yet drawn: a click before the widgets are there is lost.
     wait_for 10 "the main window drawn" window_drawn "$WID"
@@ -564,7 +566,28 @@ situation_on_top() {
     other_in_state 1000x800+100+60 above ABOVE "be on top"
 }
 
-SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
+# Once it rings, the user shows the desktop, which takes every window out of
+# sight: the next tick brings it back.
+situation_show_desktop() {
+    wm_supports _NET_SHOWING_DESKTOP || skip_cell "the window manager does not show the desktop"
+    arm_ponto 3
+    expect_takeover
+    local t0 seen=no back
+    t0=$(now_ms)
+    wmctrl -k on
+    for _ in $(seq 5); do
+        xwininfo -id "$TWID" 2>/dev/null | grep -q 'Map State: IsViewable' || { seen=yes; break; }
+        sleep 0.02
+    done
+    until_ok "$RESTORE_LIMIT_MS" "back after the desktop was shown" state
+    back=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "back on the screen after the desktop was shown" shown
+    until_ok "$(grace_ms)" "the keyboard focus back after the desktop was shown"
+    note "desktop shown (window out of sight: $seen), back in $back ms"
+    quit_with_sair
+}
+
+SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top show_desktop"
 
 # ---- one cell -----------------------------------------------------------
 

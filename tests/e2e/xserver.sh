@@ -319,23 +319,31 @@ bus_has_name() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
+# launch_wm <name>: the window manager started, its settings written first;
+# not waited for. Sets WM_PID.
+launch_wm() {
+    local cmd
+    cmd=$(wm_command "$1") || fail "unknown window manager '$1' (known: $E2E_WMS)"
+    wm_config "$1"
+    $cmd >"$WORK/wm-$1.log" 2>&1 &
+    WM_PID=$!
+    track_pid "$WM_PID"
+}
+
 # start_wm [name]: the window manager E2E_WM (openbox unless told), ready
 # to manage windows. Its companion, if any, comes first and is on the
 # session bus (start_bus) before it starts, so it finds it there.
 start_wm() {
-    local wm=${1:-$E2E_WM} cmd companion name
+    local wm=${1:-$E2E_WM} companion name
     E2E_WM=$wm
-    cmd=$(wm_command "$wm") || fail "unknown window manager '$wm' (known: $E2E_WMS)"
-    wm_config "$wm"
+    wm_command "$wm" >/dev/null || fail "unknown window manager '$wm' (known: $E2E_WMS)"
     if read -r companion name < <(wm_companion "$wm"); then
         [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "$wm needs $companion on a session bus, and there is none"
         $companion >"$WORK/$companion.log" 2>&1 &
         track_pid "$!"
         wait_for 15 "$companion to take $name on the session bus" bus_has_name "$name"
     fi
-    $cmd >"$WORK/wm-$wm.log" 2>&1 &
-    WM_PID=$!
-    track_pid "$WM_PID"
+    launch_wm "$wm"
     wait_for 30 "$wm to announce itself on the root window (_NET_SUPPORTING_WM_CHECK, _NET_NUMBER_OF_DESKTOPS)" wm_ready
     more_desktops
     # A window manager may set those before its main loop runs, and a window
