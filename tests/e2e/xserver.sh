@@ -112,11 +112,18 @@ x_enter_namespaces() {
 # from RandR find none). Xvfb lays every screen at the origin, so the two
 # heads are an Xephyr's, drawn in an Xvfb of their joint size.
 #
+# Two sizes with a comma (WxH,WxH): two X screens, :N.0 and :N.1, each its
+# own root, as a server with a screen per graphics card has them; DISPLAY
+# names the first.
+#
 # One key is pressed before any window manager runs (see
 # take_synthetic_keyboard).
 start_x() {
     local size=${1:-1280x1024}
-    if [[ $size == *+* ]]; then
+    if [[ $size == *,* ]]; then
+        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size%,*}x24" -screen 1 "${size#*,}x24" ||
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+    elif [[ $size == *+* ]]; then
         local first=${size%+*} second=${size#*+}
         local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
         x_on_free_display "$WORK/xvfb-host.log" Xvfb -screen 0 "${width}x${height}x24" ||
@@ -362,4 +369,24 @@ start_wm() {
     done
     proc_alive "$WM_PID" || fail "$wm ended while starting (log: $(tail -3 "$WORK/wm-$wm.log" | tr '\n' ' '))"
     fail "$wm framed none of $attempt probe windows"
+}
+
+# start_wm_second_screen: the window manager E2E_WM on the display's second
+# X screen too. One that manages every screen (xfwm4) has named itself on
+# that root within 3 s of its start; one that manages only its own (openbox,
+# mutter) is started again there, as such a session starts one per screen.
+# WM_PID stays the first one's; WM2_PID names the second, if any.
+start_wm_second_screen() {
+    local first=$DISPLAY first_pid=$WM_PID i
+    WM2_PID=""
+    DISPLAY=${first%.*}.1
+    for i in $(seq 30); do
+        wm_ready && break
+        sleep 0.1
+    done
+    if [ "$i" -ge 30 ]; then
+        start_wm "$E2E_WM"
+        WM2_PID=$WM_PID
+    fi
+    DISPLAY=$first WM_PID=$first_pid
 }
