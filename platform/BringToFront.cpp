@@ -402,7 +402,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
         return seen;
     seen.x11 = true;
     const Atoms &atoms = atomsOf(c);
-    const auto id = xcb_window_t(window.winId());
+    const auto id = xcb_window_t(x11WindowOf(window));
     const xcb_window_t root = rootOf(c, id);
     const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
     const std::optional<xcb_get_window_attributes_cookie_t> attributes =
