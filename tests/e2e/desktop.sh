@@ -98,7 +98,8 @@ window_root() { xwininfo -id "$1" -tree 2>/dev/null | awk '/Root window id:/ { p
 # the second screen, covers it and has the focus; once there it stays the
 # same window, not made anew at every tick.
 second_screen() {
-    wm_lacks ewmh && skip_cell "no desktop protocol to tell the window manager on each screen"
+    ! wm_lacks ewmh || skip_cell "no desktop protocol to tell the window manager on each screen"
+    ! wm_lacks screens || skip_cell "a second X screen not handled by this window manager (wm_lacks)"
     export XDG_RUNTIME_DIR=$WORK/run-$CELL
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export HOME=$WORK/home-$CELL
@@ -112,11 +113,8 @@ second_screen() {
     arm_ponto 6
     [ "$(window_root "$WID")" = "$(screen_root "$first")" ] || fail "at start the window is not on the first screen"
     # The rest as seen from the second screen: its root's properties, its
-    # window manager, its pixels; the pointer there (xdotool moves it on
-    # the first screen unless told).
+    # window manager, its pixels, the user's pointer.
     export DISPLAY=$second
-    backend_click() { xdotool mousemove --screen 1 "$1" "$2" sleep "${3:-0.1}" click 1; }
-    backend_move() { xdotool mousemove --screen 1 "$1" "$2"; }
     start_other ponto-e2e-other xlogo -geometry 300x200+100+100
     backend_move 400 400
     COVER_SIZE=1024x768
@@ -124,6 +122,7 @@ second_screen() {
     before_departure
     expect_takeover
     [ "$(window_root "$TWID")" = "$(screen_root "$second")" ] || fail "the takeover is not on the second screen"
+    xprop -id "$TWID" _MOTIF_WM_HINTS | grep -q = || fail "the window made anew there has lost its caption's hints"
     local moved=$TWID
     hold_for 3 "the takeover's window $moved kept on the second screen" eval '[ "$(ponto_window)" = "$moved" ]'
     quit_with_sair

@@ -207,7 +207,7 @@ wm_command() {
     esac
 }
 
-# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads>: what the window
+# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads|screens>: what the window
 # manager E2E_WM does not do at all (a tiling one lays windows side by side;
 # i3 and spectrwm minimise on no client's request; i3 4.24 lists the
 # MAXIMIZED states only to tell a tile's full height or width, and maximises
@@ -216,7 +216,12 @@ wm_command() {
 # that need it do not exist there. heads: two Xinerama heads without RandR
 # (start_x), where kwin_x11 5.27 shows no window at all, i3 and spectrwm make
 # one tile over both heads, and awesome 4.3 drops "above" from the
-# fullscreen window.
+# fullscreen window. screens: a second X screen (start_x), where kwin_x11
+# 5.27 started there named itself on no root within 30 s, marco 1.26 manages
+# both and aborts at the first window mapped on the second
+# (meta_frames_manage_window), and spectrwm 3.4 manages both but left another
+# program's window there at its own size, and no click or activation gave it
+# the focus.
 wm_lacks() {
     case "$E2E_WM:$1" in
     i3:iconify | i3:overlap | i3:maximise | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
@@ -224,6 +229,7 @@ wm_lacks() {
     dwm:desktops | notion:desktops) return 0 ;;
     twm:ewmh | mwm:ewmh | ratpoison:ewmh | xmonad:ewmh) return 0 ;;
     kwin_x11:heads | i3:heads | spectrwm:heads | awesome:heads) return 0 ;;
+    kwin_x11:screens | marco:screens | spectrwm:screens) return 0 ;;
     esac
     return 1
 }
