@@ -126,6 +126,8 @@ second_screen() {
     local moved=$TWID
     hold_for 3 "the takeover's window $moved kept on the second screen" eval '[ "$(ponto_window)" = "$moved" ]'
     quit_with_sair
+    # No request went to a window gone with the move (an X error is printed).
+    check_quiet
 }
 
 # mutter (and muffin and budgie-wm, built on it), compositing in software on
