@@ -43,7 +43,8 @@ struct WindowReading {
     qreal pixelRatio = 1.0;
     std::array<quint32, 4> frameExtents{}; // left, right, top, bottom (monitor)
     // The X screens (:N.0, :N.1, ...) the window and the pointer are on;
-    // unknown off X11 and where the display has one screen only.
+    // unknown off X11 and where the display has one screen only; the
+    // pointer's unknown too where Qt has no screen known to be that one.
     std::optional<int> windowScreen, pointerScreen;
     // What the requests go to; no rule looks at it.
     quint32 root = 0, window = 0;

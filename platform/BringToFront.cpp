@@ -486,6 +486,9 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
             seen.pointerScreen = screenNumberOf(c, reply->root);
             std::free(reply);
         }
+        // A screen the window cannot be moved to is not told.
+        if (seen.pointerScreen && !qtScreenOf(c, *seen.pointerScreen))
+            seen.pointerScreen.reset();
         seen.windowScreen = screenNumberOf(c, place.root);
     }
 
