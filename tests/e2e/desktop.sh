@@ -96,7 +96,8 @@ window_root() { xwininfo -id "$1" -tree 2>/dev/null | awk '/Root window id:/ { p
 # started on the first, the user working on the second: the pointer there,
 # another program's window there focused. When ringing, the takeover is on
 # the second screen, covers it and has the focus; once there it stays the
-# same window, not made anew at every tick.
+# same window, not made anew at every tick; when the pointer goes back to the
+# first screen, the takeover follows.
 second_screen() {
     ! wm_lacks ewmh || skip_cell "no desktop protocol to tell the window manager on each screen"
     ! wm_lacks screens || skip_cell "a second X screen not handled by this window manager (wm_lacks)"
@@ -125,6 +126,13 @@ second_screen() {
     xprop -id "$TWID" _MOTIF_WM_HINTS | grep -q = || fail "the window made anew there has lost its caption's hints"
     local moved=$TWID
     hold_for 3 "the takeover's window $moved kept on the second screen" eval '[ "$(ponto_window)" = "$moved" ]'
+    # The user goes back to the first screen: the takeover follows.
+    export DISPLAY=$first
+    COVER_SIZE=1280x1024
+    backend_move 600 500
+    until_ok "$(grace_ms)" "the takeover on the first screen after the pointer went there"
+    [ "$(window_root "$TWID")" = "$(screen_root "$first")" ] || fail "the takeover did not follow to the first screen"
+    note "followed the pointer back to the first screen"
     quit_with_sair
     # No request went to a window gone with the move (an X error is printed).
     check_quiet
