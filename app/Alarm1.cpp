@@ -379,13 +379,16 @@ void TovF_Principal::takeOverScreen()
     placeExitButton(); // and the banner
     Label2->setVisible(true);
     cmdSair->setVisible(true);
-    // Read once, decided, then only sent: the workspace and the unroll
-    // before the hints change, Qt's own requests, then the window manager's.
+    // Read once, decided, then only sent: the move to the user's X screen,
+    // the workspace and the unroll before the hints change, Qt's own
+    // requests, then the window manager's.
     const QtWindow qt = asQtHoldsIt();
     WindowReading seen = readWindow(*this, planReading(takeover_, qt));
     askSway(seen);
     const TakeoverRequests asks = decideTakeover(seen, takeover_, qt);
     takeover_ = asks.next;
+    if (asks.moveToScreen)
+        moveToXScreen(*this, *asks.moveToScreen);
     sendRequests(*this, seen, asks.beforeHints);
     if (asks.stayOnTop)
         stayOnTop();

@@ -140,6 +140,24 @@ void showAgain(const WindowReading &seen, const QtWindow &qt, WindowManagerReque
     r.mapAgain = !seen.showingDesktop;
 }
 
+// Rule "the user's X screen": on a display of several X screens (:N.0,
+// :N.1, each its own root and window manager) the user is on the one the
+// pointer is on; activating the window on another moves the keyboard there,
+// out of the user's sight. So the window is moved to the pointer's screen
+// first. Once asked for a screen, never again for the same one: a move that
+// did not take is not tried every second, and a window already there stays
+// the window it is; the user going to another screen asks anew. Never meets
+// one X screen of several monitors (RandR or Xinerama), where the window
+// stays and the monitor rule places it, nor a display of one screen, nor a
+// session off X11 (a Wayland one): no screens are told there.
+std::optional<int> userScreenMove(const WindowReading &seen, const TakeoverState &was)
+{
+    if (!seen.x11 || !seen.windowScreen || !seen.pointerScreen || *seen.pointerScreen == *seen.windowScreen ||
+        was.screenAsked == seen.pointerScreen)
+        return std::nullopt;
+    return seen.pointerScreen;
+}
+
 // The window manager's part of bringing the window in front, `qt` as Qt
 // holds the window once its own requests are made.
 WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled)
@@ -324,6 +342,16 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
         asks.requests.unroll = false;
     if (!qt.hidden)
         showAgain(seen, after, asks.requests);
+    if ((asks.moveToScreen = userScreenMove(seen, was))) {
+        // The reading is of the window on the screen it leaves, to a window
+        // manager that no longer holds it: the next tick reads it anew. Qt
+        // shows it there in the state asked.
+        asks.next.screenAsked = asks.moveToScreen;
+        asks.next.sizeAsked = false;
+        asks.beforeHints = {};
+        asks.requests = {};
+        asks.qtState = after;
+    }
     return asks;
 }
 

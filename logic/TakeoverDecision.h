@@ -50,6 +50,10 @@ struct WindowReading {
     std::array<quint32, 4> frameExtents{}; // left, right, top, bottom (monitor)
     // What sway's own IPC says of the window, where sway listens on it.
     SwayView sway;
+    // The X screens (:N.0, :N.1, ...) the window and the pointer are on;
+    // unknown off X11 and where the display has one screen only; the
+    // pointer's unknown too where Qt has no screen known to be that one.
+    std::optional<int> windowScreen, pointerScreen;
     // What the requests go to; no rule looks at it.
     quint32 root = 0, window = 0;
     unsigned long time = 0; // the window system's clock as the reading took it
@@ -60,6 +64,7 @@ struct TakeoverState {
     bool takenOver = false;  // an earlier tick took the screen over
     bool fullScreen = false; // maximised and on top is not enough here: fullscreen as well, until the end
     bool sizeAsked = false;  // the last tick asked the window manager for the monitor's area
+    std::optional<int> screenAsked = std::nullopt; // the X screen the window was last moved to
 };
 
 // The window as Qt holds it when the call begins.
@@ -107,6 +112,9 @@ struct TakeoverRequests {
     TakeoverState next;
     bool active = false;     // the window was already the active one
     bool stayOnTop = false;  // the stay-on-top flag set now (the window's hints change)
+    // The window moved to this X screen first (made anew there by Qt):
+    // nothing then goes to the window manager until the next reading.
+    std::optional<int> moveToScreen;
     WindowManagerRequests beforeHints; // sent before the hints change
     // Qt asked for this state (the window shown as well); none: it has it.
     std::optional<QtWindow> qtState;

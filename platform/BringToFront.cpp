@@ -136,6 +136,54 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
     return xcb_setup_roots_length(setup) == 1 ? xcb_setup_roots_iterator(setup).data->root : placeOf(c, window).root;
 }
 
+// The number of the X screen whose root that is; none where it is no
+// screen's.
+std::optional<int> screenNumberOf(xcb_connection_t *c, xcb_window_t root)
+{
+    int number = 0;
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number)
+        if (it.data->root == root)
+            return number;
+    return std::nullopt;
+}
+
+// Qt's screen for X screen `number`. Qt makes the monitors of one X screen
+// virtual siblings of each other, and lists the X screens' in their order
+// but for the display's default screen's, which come first (the primary
+// screen is one of them). The default screen is the one the display's name
+// says, as Qt's connection took it from DISPLAY. Checked against the X
+// screen's size, so a screen Qt added later, at the end of its list, or a
+// display named otherwise, moves nothing: none then.
+QScreen *qtScreenOf(xcb_connection_t *c, int number)
+{
+    int defaultNumber = 0;
+    char *host = nullptr;
+    int display = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &defaultNumber);
+    std::free(host);
+    std::vector<QList<QScreen *>> groups;
+    for (QScreen *screen : QGuiApplication::screens())
+        if (std::none_of(groups.begin(), groups.end(), [&](const QList<QScreen *> &group) { return group.contains(screen); }))
+            groups.push_back(screen->virtualSiblings());
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = xcb_setup_roots_length(setup);
+    if (!parsed || int(groups.size()) != count || number < 0 || number >= count || defaultNumber >= count)
+        return nullptr;
+    const QList<QScreen *> &group =
+        groups[number == defaultNumber ? 0 : number < defaultNumber ? number + 1 : number];
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < number; ++i)
+        xcb_screen_next(&it);
+    QRect joined;
+    for (const QScreen *screen : group)
+        joined |= screen->geometry();
+    const qreal ratio = group.front()->devicePixelRatio();
+    if (qAbs(qRound(joined.width() * ratio) - it.data->width_in_pixels) > 1 ||
+        qAbs(qRound(joined.height() * ratio) - it.data->height_in_pixels) > 1)
+        return nullptr;
+    return group.front();
+}
+
 // The SYNC extension's system counter that runs with the server's
 // timestamps; XCB_NONE where the server has none. The list is read as the
 // protocol lays it out (counter, 8-byte resolution, name length, name, padded
@@ -354,7 +402,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
         return seen;
     seen.x11 = true;
     const Atoms &atoms = atomsOf(c);
-    const auto id = xcb_window_t(window.winId());
+    const auto id = xcb_window_t(x11WindowOf(window));
     const xcb_window_t root = rootOf(c, id);
     const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
     const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(c, id);
@@ -374,6 +422,11 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     const std::optional<xcb_xinerama_query_screens_cookie_t> heads =
         plan.monitor && screen ? askHeads(c) : std::nullopt;
     const std::optional<xcb_sync_query_counter_cookie_t> clock = askTime(c);
+    // Where the user is: the root of the X screen the pointer is on, on a
+    // display of several.
+    const bool severalScreens = xcb_setup_roots_length(xcb_get_setup(c)) > 1;
+    const std::optional<xcb_query_pointer_cookie_t> pointer =
+        severalScreens ? std::optional(xcb_query_pointer(c, root)) : std::nullopt;
 
     Place place;
     if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(c, tree, nullptr)) {
@@ -430,6 +483,16 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     seen.root = place.root;
     seen.window = id;
     seen.time = takeTime(c, clock);
+    if (pointer) {
+        if (xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, *pointer, nullptr)) {
+            seen.pointerScreen = screenNumberOf(c, reply->root);
+            std::free(reply);
+        }
+        // A screen the window cannot be moved to is not told.
+        if (seen.pointerScreen && !qtScreenOf(c, *seen.pointerScreen))
+            seen.pointerScreen.reset();
+        seen.windowScreen = screenNumberOf(c, place.root);
+    }
 
     // The active window's state, asked where the plan asks for it and that
     // window is another program's.
@@ -438,6 +501,19 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
     if (plan.stacking && seen.managed)
         seen.over = readAbove(c, place, stacking, id, checkWindow);
     return seen;
+}
+
+// Hidden first: a shown widget that Qt 6.4 makes anew on another X screen
+// stays unmapped there, and show() then maps nothing.
+bool moveToXScreen(QWidget &window, int number)
+{
+    xcb_connection_t *c = x11Connection();
+    QScreen *screen = c ? qtScreenOf(c, number) : nullptr;
+    if (!screen)
+        return false;
+    window.hide();
+    window.setScreen(screen);
+    return true;
 }
 
 // Qt's own connection, so the messages follow the state requests Qt has

@@ -18,6 +18,11 @@ void prepareBringToFront();
 // only Qt's geometry, `x11` false.
 WindowReading readWindow(const QWidget &window, const ReadingPlan &plan);
 
+// Moves the window to X screen `number` of the display (made anew there
+// by Qt, hidden until shown again); false, and the window left as it is,
+// where Qt has no screen known to be that one.
+bool moveToXScreen(QWidget &window, int number);
+
 // Sends `asks`, made from `seen`, to the window manager (or to Qt where there
 // is none, or no X11).
 void sendRequests(QWidget &window, const WindowReading &seen, const WindowManagerRequests &asks);

@@ -29,6 +29,6 @@ void askForTitleAndBorder(QWidget &window)
         return;
     const quint32 value[5] = {functionsGiven | decorationsGiven, resize | move | minimise | maximise | close,
                               border | resizeHandles | title, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), hints, hints, 32, 5, value);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(x11WindowOf(window)), hints, hints, 32, 5, value);
     xcb_flush(c);
 }

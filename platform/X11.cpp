@@ -3,6 +3,8 @@
 #include "platform/X11.h"
 
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -25,4 +27,10 @@ quint32 x11Atom(const char *name)
     const quint32 atom = reply ? reply->atom : 0;
     std::free(reply);
     return atom;
+}
+
+quint32 x11WindowOf(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle ? quint32(handle->winId()) : 0;
 }

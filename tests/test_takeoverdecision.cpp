@@ -637,6 +637,69 @@ private slots:
         // sway's X side tells no workspaces: the X11 rule never moves it too.
         QVERIFY(!asks.beforeHints.desktop && !asks.requests.desktop);
     }
+
+    // The window moved to the X screen the user is on (the pointer's), once
+    // for each screen the user goes to; where it moves, nothing goes to the
+    // window manager that is left behind, and Qt shows it maximised and on
+    // top there.
+    void userScreen_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<int>("moveTo"); // -1: stays
+        // On a display of X screens :N.0 and :N.1: the window's and the pointer's.
+        const auto on = [](const char *shows, int window, int pointer) {
+            WindowReading r = seen(shows);
+            r.windowScreen = window;
+            r.pointerScreen = pointer;
+            return r;
+        };
+        const TakeoverState movedTo1{true, false, false, 1};
+        QTest::newRow("openbox 3.6, one on each screen, the user on :N.1: moved at the first tick")
+            << on("", 0, 1) << firstTick << 1;
+        QTest::newRow("the user on :N.1 only from a later tick") << on("max above", 0, 1) << laterTick << 1;
+        QTest::newRow("openbox 3.6: moved to :N.1 a tick ago, there now: stays")
+            << on("max above", 1, 1) << movedTo1 << -1;
+        QTest::newRow("asked for :N.1 a tick ago, still on :N.0: not asked every second")
+            << on("max above", 0, 1) << movedTo1 << -1;
+        QTest::newRow("the user back on :N.0 while it rings: follows") << on("max above", 1, 0) << movedTo1 << 0;
+        QTest::newRow("already on the user's screen") << on("", 1, 1) << firstTick << -1;
+        QTest::newRow("one X screen of two monitors (RandR, Xinerama): no screens told")
+            << seen("max above", [](WindowReading &r) { r.monitor = QRect(1280, 0, 1024, 768); }) << laterTick
+            << -1;
+        WindowReading wayland = on("", 0, 1);
+        wayland.x11 = false;
+        QTest::newRow("off X11 (a Wayland session)") << wayland << firstTick << -1;
+    }
+    void userScreen()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(int, moveTo);
+        const QtWindow window = qt(was.takenOver ? "max ontop active" : "active");
+        const TakeoverRequests asks = decideTakeover(reading, was, window);
+        WindowReading oneScreen = reading;
+        oneScreen.windowScreen = oneScreen.pointerScreen = std::nullopt;
+        const TakeoverRequests stays = decideTakeover(oneScreen, was, window);
+        QCOMPARE(asks.moveToScreen, moveTo < 0 ? std::nullopt : std::optional<int>(moveTo));
+        if (moveTo < 0) {
+            // The rest as on a display of one screen.
+            QCOMPARE(asks.next.screenAsked, was.screenAsked);
+            QCOMPARE(asks.requests.activate, stays.requests.activate);
+            QCOMPARE(asks.requests.maximised, stays.requests.maximised);
+            QCOMPARE(asks.qtState.has_value(), stays.qtState.has_value());
+            return;
+        }
+        QCOMPARE(asks.next.screenAsked, std::optional<int>(moveTo));
+        QVERIFY(asks.next.takenOver);
+        QVERIFY(!asks.requests.activate && !asks.requests.desktop && !asks.requests.unroll &&
+                !asks.requests.monitorArea && !asks.requests.focusOwnWindow);
+        QCOMPARE(asks.requests.maximised, StateAsk::none);
+        QCOMPARE(asks.requests.above, StateAsk::none);
+        QVERIFY(!asks.beforeHints.desktop && !asks.beforeHints.unroll);
+        QVERIFY(asks.qtState && asks.qtState->maximised && asks.qtState->onTop && !asks.qtState->hidden &&
+                !asks.qtState->minimised);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTakeoverDecision)

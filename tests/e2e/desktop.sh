@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The alarm's takeover on one X11 window manager, in every situation of
-# situations.sh, on small screens and on two Xinerama heads: one ✔/✘ line
-# per cell (— where the situation does not exist there), and a failure when
-# any cell fails.
+# situations.sh, on small screens, on two Xinerama heads and on a second X
+# screen: one ✔/✘ line per cell (— where the situation does not exist
+# there), and a failure when any cell fails.
 # Usage: bash desktop.sh <path-to-ponto> <window manager>
 # [cell...] (all cells unless named). Screenshots and logs of each failed
 # cell stay in ${TMPDIR:-/tmp}/ponto-e2e-<uid>/desktop_<wm>/<cell>/.
@@ -155,6 +155,58 @@ replaced_window_manager() {
     quit_with_sair
 }
 
+# screen_root <display>: the root window's id on that display's screen.
+screen_root() { xwininfo -display "$1" -root 2>/dev/null | awk '/Window id:/ { print $4; exit }'; }
+
+# window_root <wid>: the root of the X screen the window is on.
+window_root() { xwininfo -id "$1" -tree 2>/dev/null | awk '/Root window id:/ { print $4; exit }'; }
+
+# A display of two X screens (:N.0 1280x1024, :N.1 1024x768), the program
+# started on the first, the user working on the second: the pointer there,
+# another program's window there focused. When ringing, the takeover is on
+# the second screen, covers it and has the focus; once there it stays the
+# same window, not made anew at every tick; when the pointer goes back to the
+# first screen, the takeover follows.
+second_screen() {
+    ! wm_lacks ewmh || skip_cell "no desktop protocol to tell the window manager on each screen"
+    ! wm_lacks screens || skip_cell "a second X screen not handled by this window manager (wm_lacks)"
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+    backend_start 1280x1024,1024x768
+    start_wm_second_screen
+    local first=$DISPLAY second=${DISPLAY%.*}.1
+    if [ -n "$WM2_PID" ]; then note "a second $E2E_WM on the second screen"; else note "the same $E2E_WM on both screens"; fi
+    arm_ponto 6
+    [ "$(window_root "$WID")" = "$(screen_root "$first")" ] || fail "at start the window is not on the first screen"
+    # The rest as seen from the second screen: its root's properties, its
+    # window manager, its pixels, the user's pointer.
+    export DISPLAY=$second
+    start_other ponto-e2e-other xlogo -geometry 300x200+100+100
+    backend_move 400 400
+    COVER_SIZE=1024x768
+    focus_other 50 50
+    before_departure
+    expect_takeover
+    [ "$(window_root "$TWID")" = "$(screen_root "$second")" ] || fail "the takeover is not on the second screen"
+    xprop -id "$TWID" _MOTIF_WM_HINTS | grep -q = || fail "the window made anew there has lost its caption's hints"
+    local moved=$TWID
+    hold_for 3 "the takeover's window $moved kept on the second screen" eval '[ "$(ponto_window)" = "$moved" ]'
+    # The user goes back to the first screen: the takeover follows.
+    export DISPLAY=$first
+    COVER_SIZE=1280x1024
+    backend_move 600 500
+    until_ok "$(grace_ms)" "the takeover on the first screen after the pointer went there"
+    [ "$(window_root "$TWID")" = "$(screen_root "$first")" ] || fail "the takeover did not follow to the first screen"
+    note "followed the pointer back to the first screen"
+    quit_with_sair
+    # No request went to a window gone with the move (an X error is printed).
+    check_quiet
+}
+
 # mutter (and muffin and budgie-wm, built on it), compositing in software on
 # Xvfb, shows a new window's contents (ours, xlogo's alike) about 2.6 s after
 # mapping it, against 0.2 s for the others; a window it restores reaches the
@@ -181,6 +233,7 @@ for c in small_800x600:800x600:1 small_1024x768:1024x768:1 small_1280x1024_x1.5:
 done
 wanted with_window_manager && run_cell with_window_manager with_window_manager
 wanted replaced && run_cell replaced replaced_window_manager
+wanted second_screen && run_cell second_screen second_screen
 
 log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed, $CELLS_SKIPPED not there"
 printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"

@@ -116,11 +116,18 @@ note() { log "NOTE: $*"; }
 # from: the X server itself, or the one a nested compositor takes its seat
 # from.
 
+# x_screen_args <display>: "--screen S" where the display names an X screen
+# (:N.S): xdotool otherwise moves the pointer on the first.
+x_screen_args() {
+    local d=${1#*:}
+    [[ $d != *.* ]] || echo "--screen ${d#*.}"
+}
+
 # x_click <display> <x> <y> [pause]: the pointer to a point of the root
 # window, a pause (0.1 s unless told), a click of the first button.
-x_click() { DISPLAY=$1 xdotool mousemove "$2" "$3" sleep "${4:-0.1}" click 1; }
+x_click() { DISPLAY=$1 xdotool mousemove $(x_screen_args "$1") "$2" "$3" sleep "${4:-0.1}" click 1; }
 
-x_move() { DISPLAY=$1 xdotool mousemove "$2" "$3"; }
+x_move() { DISPLAY=$1 xdotool mousemove $(x_screen_args "$1") "$2" "$3"; }
 
 # x_key <display> <key>...: each key pressed and released, 25 ms apart.
 x_key() {

@@ -114,11 +114,18 @@ x_enter_namespaces() {
 # from RandR find none). Xvfb lays every screen at the origin, so the two
 # heads are an Xephyr's, drawn in an Xvfb of their joint size.
 #
+# Two sizes with a comma (WxH,WxH): two X screens, :N.0 and :N.1, each its
+# own root, as a server with a screen per graphics card has them; DISPLAY
+# names the first.
+#
 # One key is pressed before any window manager runs (see
 # take_synthetic_keyboard).
 start_x() {
     local size=${1:-1280x1024}
-    if [[ $size == *+* ]]; then
+    if [[ $size == *,* ]]; then
+        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size%,*}x24" -screen 1 "${size#*,}x24" ||
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+    elif [[ $size == *+* ]]; then
         local first=${size%+*} second=${size#*+}
         local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
         x_on_free_display "$WORK/xvfb-host.log" Xvfb -screen 0 "${width}x${height}x24" ||
@@ -202,7 +209,7 @@ wm_command() {
     esac
 }
 
-# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads>: what the window
+# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads|screens>: what the window
 # manager E2E_WM does not do at all (a tiling one lays windows side by side;
 # i3 and spectrwm minimise on no client's request; i3 4.24 lists the
 # MAXIMIZED states only to tell a tile's full height or width, and maximises
@@ -211,7 +218,12 @@ wm_command() {
 # that need it do not exist there. heads: two Xinerama heads without RandR
 # (start_x), where kwin_x11 5.27 shows no window at all, i3 and spectrwm make
 # one tile over both heads, and awesome 4.3 drops "above" from the
-# fullscreen window.
+# fullscreen window. screens: a second X screen (start_x), where kwin_x11
+# 5.27 started there named itself on no root within 30 s, marco 1.26 manages
+# both and aborts at the first window mapped on the second
+# (meta_frames_manage_window), and spectrwm 3.4 manages both but left another
+# program's window there at its own size, and no click or activation gave it
+# the focus.
 wm_lacks() {
     case "$E2E_WM:$1" in
     i3:iconify | i3:overlap | i3:maximise | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
@@ -219,6 +231,7 @@ wm_lacks() {
     dwm:desktops | notion:desktops) return 0 ;;
     twm:ewmh | mwm:ewmh | ratpoison:ewmh | xmonad:ewmh) return 0 ;;
     kwin_x11:heads | i3:heads | spectrwm:heads | awesome:heads) return 0 ;;
+    kwin_x11:screens | marco:screens | spectrwm:screens) return 0 ;;
     esac
     return 1
 }
@@ -372,4 +385,24 @@ start_wm() {
     done
     proc_alive "$WM_PID" || fail "$wm ended while starting (log: $(tail -3 "$WORK/wm-$wm.log" | tr '\n' ' '))"
     fail "$wm framed none of $attempt probe windows"
+}
+
+# start_wm_second_screen: the window manager E2E_WM on the display's second
+# X screen too. One that manages every screen (xfwm4) has named itself on
+# that root within 3 s of its start; one that manages only its own (openbox,
+# mutter) is started again there, as such a session starts one per screen.
+# WM_PID stays the first one's; WM2_PID names the second, if any.
+start_wm_second_screen() {
+    local first=$DISPLAY first_pid=$WM_PID i
+    WM2_PID=""
+    DISPLAY=${first%.*}.1
+    for i in $(seq 30); do
+        wm_ready && break
+        sleep 0.1
+    done
+    if [ "$i" -ge 30 ]; then
+        start_wm "$E2E_WM"
+        WM2_PID=$WM_PID
+    fi
+    DISPLAY=$first WM_PID=$first_pid
 }
