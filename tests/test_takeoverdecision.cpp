@@ -295,7 +295,8 @@ private slots:
     }
 
     // The workspace and the unroll: before the hints change on the first
-    // tick, with the activation on later ones.
+    // tick; on later ones the workspace with the activation, still before
+    // Qt's requests and the states.
     void workspace_data()
     {
         QTest::addColumn<WindowReading>("reading");
@@ -310,8 +311,13 @@ private slots:
             << seen("", elsewhere) << firstTick << qt("") << true << false << false << false;
         QTest::newRow("Enlightenment 0.25: rolled up at the first tick")
             << seen("shaded") << firstTick << qt("active") << false << true << false << false;
+        // The move goes first on later ticks too: fvwm3 1.0.6 and fvwm 2.7
+        // drop it when it follows a maximising asked while the window is
+        // elsewhere, and Qt asks that again for a window they say is Iconic.
         QTest::newRow("later, on another workspace, not active")
-            << seen("max above", elsewhere) << laterTick << qt("max ontop") << false << false << true << false;
+            << seen("max above", elsewhere) << laterTick << qt("max ontop") << true << false << false << false;
+        QTest::newRow("fvwm3 1.0.6: left on another workspace while ringing, Iconic, Qt holds it minimised")
+            << seen("max", elsewhere) << laterTick << qt("max ontop minimised") << true << false << false << false;
         QTest::newRow("later, on every workspace (sticky)")
             << seen("max above", [](WindowReading &r) { r.desktop = 0xFFFFFFFF; }) << laterTick << qt("max ontop")
             << false << false << false << false;
