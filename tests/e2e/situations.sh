@@ -376,6 +376,33 @@ situation_workspace() {
     quit_with_sair
 }
 
+# Once it rings, the user goes to another workspace: the next tick brings
+# the window to the user's workspace, or the window manager takes it along.
+situation_workspace_ringing() {
+    wm_supports _NET_CURRENT_DESKTOP && ! wm_lacks desktops ||
+        skip_cell "no desktops offered through EWMH for the user to switch to"
+    # i3 makes a workspace when it is first shown, and offers none before.
+    [ "$E2E_WM" = i3 ] || [ "$(desktop_count)" -ge 2 ] 2>/dev/null ||
+        skip_cell "the window manager offers one desktop or none"
+    arm_ponto 3
+    expect_takeover
+    # Three seconds into the ringing, as a user who looks elsewhere first.
+    local wait_ms=$((DEPART_MS + 3000 - $(now_ms))) t0 back
+    [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
+    t0=$(now_ms)
+    if [ "$E2E_WM" = i3 ]; then
+        i3-msg -q workspace number 2
+    else
+        xdotool set_desktop 1
+    fi
+    wait_for 5 "the user's switch to another desktop" eval '[ "$(current_desktop)" != 0 ]'
+    until_ok "$RESTORE_LIMIT_MS" "on the user's workspace after the switch" state
+    back=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "on the screen after the switch" shown
+    note "the user on desktop $(current_desktop) while ringing, the window there in $back ms"
+    quit_with_sair
+}
+
 # other_in_state <geometry> <wmctrl state> <_NET_WM_STATE name> <what>: the
 # program armed, another program's window of that geometry put in that state
 # and given the focus, then the takeover and "Sair".
@@ -564,7 +591,7 @@ situation_on_top() {
     other_in_state 1000x800+100+60 above ABOVE "be on top"
 }
 
-SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
+SITUATIONS="plain workspace workspace_ringing fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top"
 
 # ---- one cell -----------------------------------------------------------
 
