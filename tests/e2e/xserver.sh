@@ -105,7 +105,15 @@ x_enter_namespaces() {
             exec setpriv --inh-caps=-all --ambient-caps=-all bash "$@"' x-setup "$(readlink -f "$0")" "$@"
 }
 
-# start_x [WxH | WxH+WxH]: an Xvfb (1280x1024 unless told). Two sizes: two
+# randr_geometry <WxH>: as xrandr --setmonitor takes it, at 96 dots an inch.
+randr_geometry() {
+    local w=${1%x*} h=${1#*x}
+    echo "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))"
+}
+
+# start_x [WxH | WxH+WxH | WxH,WxH]: an Xvfb (1280x1024 unless told). WxH,WxH:
+# two RandR monitors side by side on one Xvfb screen, as a laptop with a
+# second display has them. WxH+WxH: two
 # heads side by side, the first at the origin, joined as Xorg's Xinerama
 # joins them: one root over both, the heads told by XINERAMA, and no RandR
 # (Xorg turns it off with Xinerama; window managers that read the monitors
@@ -124,6 +132,15 @@ start_x() {
         DISPLAY=$X_FOUND x_on_free_display "$WORK/xvfb.log" Xephyr +xinerama -extension RANDR -no-host-grab \
             -screen "$first" -origin "${first%x*},0" -screen "$second" ||
             fail "Xephyr did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+    elif [[ $size == *,* ]]; then
+        local first=${size%,*} second=${size#*,}
+        local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
+        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${width}x${height}x24" ||
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+        # The first monitor takes the place of the one Xvfb's output has.
+        DISPLAY=$X_FOUND xrandr --setmonitor left "$(randr_geometry "$first")+0+0" screen >/dev/null &&
+            DISPLAY=$X_FOUND xrandr --setmonitor right "$(randr_geometry "$second")+${first%x*}+0" none >/dev/null ||
+            fail "the two RandR monitors $first and $second could not be set"
     else
         x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size}x24" ||
             fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
