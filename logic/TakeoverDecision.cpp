@@ -251,12 +251,12 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     const std::optional<QRect> area = asks.requests.monitorArea;
     asks.requests = inFront(seen, after, asks.active, settled);
     asks.requests.monitorArea = area;
-    // Rule "the workspace first": fvwm3 1.0.6 and fvwm 2.7 set WM_STATE
-    // Iconic on a window the user has left on another workspace, so Qt
-    // holds it minimised and asks for the maximising anew; after a
-    // maximising that comes while the window is elsewhere, they drop the
-    // move to the user's workspace that follows, tick after tick. So the
-    // move goes before Qt's requests and the window manager's states.
+    // Rule "the workspace first": fvwm3 1.0.6 sets WM_STATE Iconic on a
+    // window the user has left on another workspace, so Qt holds it
+    // minimised and asks for the maximising anew; after a maximising that
+    // comes while the window is elsewhere, it drops the move to the user's
+    // workspace that follows, tick after tick (whoever asks). So the move
+    // goes before Qt's requests and the window manager's states.
     if (asks.requests.desktop)
         asks.beforeHints.desktop = asks.requests.desktop;
     if (asks.beforeHints.desktop)

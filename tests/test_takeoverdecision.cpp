@@ -311,9 +311,9 @@ private slots:
             << seen("", elsewhere) << firstTick << qt("") << true << false << false << false;
         QTest::newRow("Enlightenment 0.25: rolled up at the first tick")
             << seen("shaded") << firstTick << qt("active") << false << true << false << false;
-        // The move goes first on later ticks too: fvwm3 1.0.6 and fvwm 2.7
-        // drop it when it follows a maximising asked while the window is
-        // elsewhere, and Qt asks that again for a window they say is Iconic.
+        // The move goes first on later ticks too: fvwm3 1.0.6 drops it when
+        // it follows a maximising asked while the window is elsewhere, and
+        // Qt asks that again for a window it says is Iconic.
         QTest::newRow("later, on another workspace, not active")
             << seen("max above", elsewhere) << laterTick << qt("max ontop") << true << false << false << false;
         QTest::newRow("fvwm3 1.0.6: left on another workspace while ringing, Iconic, Qt holds it minimised")
