@@ -91,7 +91,13 @@ own_screen() {
 # takeover covers that monitor and stays there, tick after tick, with the
 # whole "Sair" button on it.
 # right_monitor <left WxH>,<right WxH>
+on_right_monitor() {
+    local x
+    read -r x _ _ _ < <(client_geometry "$WID") && [ "$x" -ge "$RIGHT_EDGE" ]
+}
+
 right_monitor() {
+    ! wm_lacks monitors || skip_cell "two RandR monitors without outputs not known to this window manager (wm_lacks)"
     local left=${1%,*} right=${1#*,}
     local lw=${left%x*} rw=${right%x*} rh=${right#*x}
     export XDG_RUNTIME_DIR=$WORK/run-$CELL
@@ -101,8 +107,20 @@ right_monitor() {
     note "monitors $(xrandr --listmonitors | awk 'NR > 1 { print $3 }' | paste -sd ' ')"
     COVER_SIZE=$right
     arm_ponto 5
-    wmctrl -i -r "$WID" -e "0,$((lw + 100)),100,-1,-1"
-    wait_for 5 "the window on the right-hand monitor" eval 'read -r x _ _ _ < <(client_geometry "$WID") && [ "$x" -ge '"$lw"' ]'
+    # Moved as a program moves its own window; where the window manager
+    # takes no such request (xfwm4), as a pager moves it.
+    RIGHT_EDGE=$lw
+    xdotool windowmove "$WID" $((lw + 100)) 100
+    local i
+    for i in $(seq 20); do
+        on_right_monitor && break
+        sleep 0.1
+    done
+    if ! on_right_monitor; then
+        wmctrl -i -r "$WID" -e "0,$((lw + 100)),100,-1,-1"
+        wait_for 5 "the window on the right-hand monitor" on_right_monitor
+        note "moved there as a pager moves it"
+    fi
     before_departure
     expect_takeover
     # The ticks after the first may still move it: looked at after two more.
