@@ -97,7 +97,7 @@ on_right_monitor() {
 }
 
 right_monitor() {
-    ! wm_lacks monitors || skip_cell "two RandR monitors without outputs not known to this window manager (wm_lacks)"
+    ! wm_lacks monitors || skip_cell "the right-hand RandR monitor not taken or not tried here (wm_lacks monitors)"
     local left=${1%,*} right=${1#*,}
     local lw=${left%x*} rw=${right%x*} rh=${right#*x}
     export XDG_RUNTIME_DIR=$WORK/run-$CELL

@@ -391,11 +391,14 @@ situation_workspace_ringing() {
     [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
     t0=$(now_ms)
     if [ "$E2E_WM" = i3 ]; then
+        # The workspace left empty goes, and the new one takes its number
+        # in EWMH: i3's own list tells.
         i3-msg -q workspace number 2
+        wait_for 5 "the user's switch to workspace 2" eval 'i3-msg -t get_workspaces | grep -q "\"name\":\"2\",\"visible\":true"'
     else
         xdotool set_desktop 1
+        wait_for 5 "the user's switch to desktop 1" eval '[ "$(current_desktop)" = 1 ]'
     fi
-    wait_for 5 "the user's switch to another desktop" eval '[ "$(current_desktop)" != 0 ]'
     until_ok "$RESTORE_LIMIT_MS" "on the user's workspace after the switch" state
     back=$(($(now_ms) - t0))
     until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "on the screen after the switch" shown

@@ -227,10 +227,10 @@ wm_command() {
 # (start_x), where kwin_x11 5.27 shows no window at all, i3 and spectrwm make
 # one tile over both heads, and awesome 4.3 drops "above" from the
 # fullscreen window. monitors: the window moved onto the right-hand one of
-# two RandR monitors that no output drives (start_x): kwin_x11 5.27 and
-# muffin 5.6 maximised it over both, awesome 4.3 on the left-hand one,
-# xfwm4 4.18 took no move there (the program's or a pager's), nor do i3 and
-# spectrwm move a tile so.
+# two RandR monitors that no output drives (start_x): kwin_x11 5.27, mutter
+# 43 and muffin 5.6 maximised it over both, awesome 4.3 on the left-hand
+# one, xfwm4 4.18 took no move there (the program's or a pager's), nor do
+# i3 and spectrwm move a tile so.
 wm_lacks() {
     case "$E2E_WM:$1" in
     i3:iconify | i3:overlap | i3:maximise | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
@@ -238,7 +238,7 @@ wm_lacks() {
     dwm:desktops | notion:desktops) return 0 ;;
     twm:ewmh | mwm:ewmh | ratpoison:ewmh | xmonad:ewmh) return 0 ;;
     kwin_x11:heads | i3:heads | spectrwm:heads | awesome:heads) return 0 ;;
-    kwin_x11:monitors | muffin:monitors | awesome:monitors | xfwm4:monitors | i3:monitors | spectrwm:monitors) return 0 ;;
+    kwin_x11:monitors | mutter:monitors | muffin:monitors | awesome:monitors | xfwm4:monitors | i3:monitors | spectrwm:monitors) return 0 ;;
     esac
     return 1
 }
