@@ -399,10 +399,19 @@ situation_workspace_ringing() {
         xdotool set_desktop 1
         wait_for 5 "the user's switch to desktop 1" eval '[ "$(current_desktop)" = 1 ]'
     fi
-    until_ok "$RESTORE_LIMIT_MS" "on the user's workspace after the switch" state
+    local where
+    while where=$(backend_desktop_problem "$(ponto_window)") && [ -n "$where" ]; do
+        [ $(($(now_ms) - t0)) -le "$RESTORE_LIMIT_MS" ] ||
+            fail "on the user's workspace after the switch within $RESTORE_LIMIT_MS ms: $where"
+        sleep 0.05
+    done
     back=$(($(now_ms) - t0))
-    until_ok $((t0 + RESTORE_LIMIT_MS + SCREEN_LAG_MS - $(now_ms))) "on the screen after the switch" shown
-    note "the user on desktop $(current_desktop) while ringing, the window there in $back ms"
+    # A tick more for the rest: spectrwm 3.4 drops the maximising of a
+    # window arriving from another workspace, so the next tick asks again.
+    until_ok $((t0 + RESTORE_LIMIT_MS + 1000 - $(now_ms))) "in the takeover's state after the switch" state
+    local whole=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + 1000 + SCREEN_LAG_MS - $(now_ms))) "on the screen after the switch" shown
+    note "the user on desktop $(current_desktop) while ringing, the window there in $back ms, all of the takeover in $whole ms"
     quit_with_sair
 }
 
