@@ -86,16 +86,17 @@ own_screen() {
     proc_alive "$WM_PID" || fail "$E2E_WM ended while the alarm rang"
 }
 
-# Two RandR monitors side by side, the window moved onto the right-hand one
-# before the alarm, as a user who keeps it on the second display: the
-# takeover covers that monitor and stays there, tick after tick, with the
-# whole "Sair" button on it.
-# right_monitor <left WxH>,<right WxH>
+# The main window's client area begins right of RIGHT_EDGE.
 on_right_monitor() {
     local x
     read -r x _ _ _ < <(client_geometry "$WID") && [ "$x" -ge "$RIGHT_EDGE" ]
 }
 
+# Two RandR monitors side by side, the window moved onto the right-hand one
+# before the alarm, as a user who keeps it on the second display: the
+# takeover covers that monitor and stays there, tick after tick, with the
+# whole "Sair" button on it.
+# right_monitor <left WxH>,<right WxH>
 right_monitor() {
     ! wm_lacks monitors || skip_cell "the right-hand RandR monitor not taken or not tried here (wm_lacks monitors)"
     local left=${1%,*} right=${1#*,}
@@ -107,20 +108,10 @@ right_monitor() {
     note "monitors $(xrandr --listmonitors | awk 'NR > 1 { print $3 }' | paste -sd ' ')"
     COVER_SIZE=$right
     arm_ponto 5
-    # Moved as a program moves its own window; where the window manager
-    # takes no such request (xfwm4), as a pager moves it.
+    # Moved as a program moves its own window.
     RIGHT_EDGE=$lw
     xdotool windowmove "$WID" $((lw + 100)) 100
-    local i
-    for i in $(seq 20); do
-        on_right_monitor && break
-        sleep 0.1
-    done
-    if ! on_right_monitor; then
-        wmctrl -i -r "$WID" -e "0,$((lw + 100)),100,-1,-1"
-        wait_for 5 "the window on the right-hand monitor" on_right_monitor
-        note "moved there as a pager moves it"
-    fi
+    wait_for 5 "the window on the right-hand monitor" on_right_monitor
     before_departure
     expect_takeover
     # The ticks after the first may still move it: looked at after two more.
