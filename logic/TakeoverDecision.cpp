@@ -81,6 +81,23 @@ std::optional<QRect> monitorAreaRequest(const WindowReading &seen)
     return QRect(topLeft, QSize(width, height));
 }
 
+// Rule "a sliver maximised, mapped anew": fvwm3 1.0.6 keeps a window that
+// was moved onto another RandR monitor (by the program or a pager) on the
+// monitor it first placed it on: maximised, it spans from the new monitor's
+// left edge to the old one's right edge, one pixel wide; fullscreen, it
+// covers the old monitor; a size asked of a maximised window it ignores. A
+// window it manages anew it puts on the monitor it lies on: so the window is
+// withdrawn and mapped again, once per takeover, and the maximising asked
+// with it. Never meets a window left a usable size (mutter's keeps its own:
+// the area is asked for instead), nor one minimised or rolled up.
+bool sliverMaximised(const WindowReading &seen)
+{
+    if (!seen.managed || !seen.ewmh || !seen.maximisedVert || !seen.maximisedHorz || seen.hidden || seen.shaded ||
+        seen.monitor.isEmpty())
+        return false;
+    return seen.frame.width() * 10 < seen.monitor.width() || seen.frame.height() * 10 < seen.monitor.height();
+}
+
 // Rule "a lost state asked again": Qt takes its state requests for done.
 // spectrwm 3.4 lets one pass that comes while the window arrives from another
 // workspace, Enlightenment 0.25 drops "above" again when it reads the window
@@ -309,12 +326,15 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     // Fullscreen from then on where maximised and on top is not enough; a
     // window manager that says maximised and left the window its size is
     // first asked for the monitor's area.
+    bool remap = false;
     if (!was.fullScreen && !qt.hidden) {
+        remap = was.takenOver && !was.remapped && seen.x11 && sliverMaximised(seen);
         const std::optional<QRect> area =
-            was.takenOver && !was.sizeAsked && seen.x11 ? monitorAreaRequest(seen) : std::nullopt;
-        if (!area && needsFullScreen(seen, was.takenOver))
+            was.takenOver && !was.sizeAsked && seen.x11 && !remap ? monitorAreaRequest(seen) : std::nullopt;
+        if (!area && !remap && needsFullScreen(seen, was.takenOver))
             asks.next.fullScreen = true;
         asks.next.sizeAsked = area.has_value();
+        asks.next.remapped = was.remapped || remap;
         asks.requests.monitorArea = area;
     }
 
@@ -336,6 +356,21 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     asks.requests = inFront(seen, after, asks.active, settled);
     asks.requests.monitorArea = area;
     asks.swayCommands = swayCommands(seen.sway);
+    asks.requests.remap = remap;
+    // A window managed anew shows none of the states: all asked again.
+    if (remap) {
+        asks.requests.maximised = StateAsk::add;
+        asks.requests.above = seen.offersAbove ? StateAsk::add : StateAsk::none;
+        asks.requests.activate = true;
+    }
+    // Rule "the workspace first": fvwm3 1.0.6 sets WM_STATE Iconic on a
+    // window the user has left on another workspace, so Qt holds it
+    // minimised and asks for the maximising anew; after a maximising that
+    // comes while the window is elsewhere, it drops the move to the user's
+    // workspace that follows, tick after tick (whoever asks). So the move
+    // goes before Qt's requests and the window manager's states.
+    if (asks.requests.desktop)
+        asks.beforeHints.desktop = asks.requests.desktop;
     if (asks.beforeHints.desktop)
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)

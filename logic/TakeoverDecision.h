@@ -65,6 +65,7 @@ struct TakeoverState {
     bool fullScreen = false; // maximised and on top is not enough here: fullscreen as well, until the end
     bool sizeAsked = false;  // the last tick asked the window manager for the monitor's area
     std::optional<int> screenAsked = std::nullopt; // the X screen the window was last moved to
+    bool remapped = false; // the window was withdrawn and mapped again, once, where it lies
 };
 
 // The window as Qt holds it when the call begins.
@@ -105,6 +106,7 @@ struct WindowManagerRequests {
     bool focusOwnWindow = false;    // the server's input focus set on the window itself
     std::optional<QRect> monitorArea; // asked by size (server pixels, the frame's corner)
     bool coverScreen = false;         // no window manager: the window covers the screen and raises itself
+    bool remap = false;               // withdrawn and mapped again first of all: managed anew where it lies
     bool raise = false, activateThroughQt = false; // no X11, or no window manager on a second start
 };
 

@@ -537,6 +537,20 @@ void sendRequests(QWidget &window, const WindowReading &seen, const WindowManage
         return;
     const WindowReading &to = seen;
     const Atoms &atoms = atomsOf(c);
+    // Withdrawn as ICCCM has it (the unmap, and a synthetic UnmapNotify for
+    // a window manager that may not see the real one), then mapped again at
+    // once: the requests below go to the window it then manages anew. The
+    // same X window throughout: Qt's hide and show would make a new one.
+    if (asks.remap) {
+        xcb_unmap_window(c, to.window);
+        xcb_unmap_notify_event_t withdrawn{};
+        withdrawn.response_type = XCB_UNMAP_NOTIFY;
+        withdrawn.event = to.root;
+        withdrawn.window = to.window;
+        xcb_send_event(c, 0, to.root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&withdrawn));
+        xcb_map_window(c, to.window);
+    }
     const auto state = [&](StateAsk ask, xcb_atom_t first, xcb_atom_t second) {
         if (ask == StateAsk::offThenOn)
             sendToRoot(c, to.root, to.window, atoms.netWmState, stateRemove, first, second, sourcePager);

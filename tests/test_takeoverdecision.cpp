@@ -177,6 +177,55 @@ private slots:
             QVERIFY(asks.qtState->fullScreen && asks.qtState->maximised);
     }
 
+    // A window maximised to a sliver is withdrawn and mapped again, once,
+    // with the maximising asked anew; fullscreen only if that did not help.
+    void remap_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<bool>("remap");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("areaAsked");
+        const auto sliver = [](WindowReading &r) {
+            r.monitor = QRect(1280, 0, 1024, 768);
+            r.frame = QRect(1280, 0, 11, 768);
+        };
+        QTest::newRow("fvwm3 1.0.6: moved onto the right-hand RandR monitor, maximised 1 pixel wide")
+            << seen("max", sliver) << laterTick << true << false << false;
+        TakeoverState remapped = laterTick;
+        remapped.remapped = true;
+        QTest::newRow("fvwm3 1.0.6: still a sliver after it was mapped anew: the area, then fullscreen, as before")
+            << seen("max", sliver) << remapped << false << false << true;
+        QTest::newRow("first tick: nothing judged before the window manager answers")
+            << seen("max", sliver) << firstTick << false << false << false;
+        QTest::newRow("mutter 43 on Xinerama heads: left its own size: the area asked instead")
+            << seen("max above", [](WindowReading &r) { r.frame = QRect(622, 14, 384, 221); }) << laterTick << false
+            << false << true;
+        QTest::newRow("a sliver minimised: judged once back")
+            << seen("max hidden", sliver) << laterTick << false << false << false;
+        QTest::newRow("maximised one way only (i3's column): never mapped anew")
+            << seen("vert", [](WindowReading &r) { r.frame = QRect(0, 0, 100, 1024); }) << laterTick << false << true
+            << false;
+    }
+    void remap()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(bool, remap);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, areaAsked);
+        const TakeoverRequests asks = decideTakeover(reading, was, qt("max ontop active"));
+        QCOMPARE(asks.requests.remap, remap);
+        QCOMPARE(asks.next.remapped, was.remapped || remap);
+        QCOMPARE(asks.next.fullScreen, fullScreen);
+        QCOMPARE(asks.requests.monitorArea.has_value(), areaAsked);
+        // Managed anew, the window shows no state: the maximising and the
+        // activation go with it.
+        if (remap)
+            QVERIFY(asks.requests.maximised == StateAsk::add && asks.requests.activate);
+        QVERIFY(!asks.beforeHints.remap);
+    }
+
     // The monitor's free area asked by size, in the server's pixels, the
     // frame's corner at the area's.
     void monitorArea_data()
@@ -318,7 +367,8 @@ private slots:
     }
 
     // The workspace and the unroll: before the hints change on the first
-    // tick, with the activation on later ones.
+    // tick; on later ones the workspace with the activation, still before
+    // Qt's requests and the states.
     void workspace_data()
     {
         QTest::addColumn<WindowReading>("reading");
@@ -333,8 +383,13 @@ private slots:
             << seen("", elsewhere) << firstTick << qt("") << true << false << false << false;
         QTest::newRow("Enlightenment 0.25: rolled up at the first tick")
             << seen("shaded") << firstTick << qt("active") << false << true << false << false;
+        // The move goes first on later ticks too: fvwm3 1.0.6 drops it when
+        // it follows a maximising asked while the window is elsewhere, and
+        // Qt asks that again for a window it says is Iconic.
         QTest::newRow("later, on another workspace, not active")
-            << seen("max above", elsewhere) << laterTick << qt("max ontop") << false << false << true << false;
+            << seen("max above", elsewhere) << laterTick << qt("max ontop") << true << false << false << false;
+        QTest::newRow("fvwm3 1.0.6: left on another workspace while ringing, Iconic, Qt holds it minimised")
+            << seen("max", elsewhere) << laterTick << qt("max ontop minimised") << true << false << false << false;
         QTest::newRow("later, on every workspace (sticky)")
             << seen("max above", [](WindowReading &r) { r.desktop = 0xFFFFFFFF; }) << laterTick << qt("max ontop")
             << false << false << false << false;

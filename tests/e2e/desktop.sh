@@ -176,7 +176,7 @@ second_screen() {
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$XDG_CONFIG_HOME"
     unset DBUS_SESSION_BUS_ADDRESS
-    backend_start 1280x1024,1024x768
+    backend_start 1280x1024/1024x768
     start_wm_second_screen
     local first=$DISPLAY second=${DISPLAY%.*}.1
     if [ -n "$WM2_PID" ]; then note "a second $E2E_WM on the second screen"; else note "the same $E2E_WM on both screens"; fi
@@ -207,6 +207,49 @@ second_screen() {
     check_quiet
 }
 
+# The main window's client area begins right of RIGHT_EDGE.
+on_right_monitor() {
+    local x
+    read -r x _ _ _ < <(client_geometry "$WID") && [ "$x" -ge "$RIGHT_EDGE" ]
+}
+
+# Two RandR monitors side by side, the window moved onto the right-hand one
+# before the alarm, as a user who keeps it on the second display: the
+# takeover covers that monitor and stays there, tick after tick, with the
+# whole "Sair" button on it.
+# right_monitor <left WxH>,<right WxH>
+right_monitor() {
+    ! wm_lacks monitors || skip_cell "the right-hand RandR monitor not taken or not tried here (wm_lacks monitors)"
+    local left=${1%,*} right=${1#*,}
+    local lw=${left%x*} rw=${right%x*} rh=${right#*x}
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset DBUS_SESSION_BUS_ADDRESS
+    backend_start "$1"
+    note "monitors $(xrandr --listmonitors | awk 'NR > 1 { print $3 }' | paste -sd ' ')"
+    COVER_SIZE=$right
+    arm_ponto 5
+    # Moved as a program moves its own window.
+    RIGHT_EDGE=$lw
+    xdotool windowmove "$WID" $((lw + 100)) 100
+    wait_for 5 "the window on the right-hand monitor" on_right_monitor
+    before_departure
+    expect_takeover
+    # The ticks after the first may still move it: looked at after two more.
+    sleep 2.2
+    until_ok "$(grace_ms)" "the takeover still on screen two ticks on"
+    local x y w h bx by bw bh
+    read -r x y w h < <(client_geometry "$TWID") && read -r bx by bw bh < <(sair_rect "$TWID") ||
+        fail "no geometry for window $TWID"
+    [ "$x" -ge "$lw" ] && [ $((x + w)) -le $((lw + rw)) ] && [ $((y + h)) -le "$rh" ] ||
+        fail "two ticks on, the window is at ${w}x$h+$x+$y ($(net_wm_state "$TWID" | sed 's/.*= *//')), not on the ${right}+$lw+0 monitor"
+    [ "$bx" -ge "$lw" ] && [ $((bx + bw)) -le $((lw + rw)) ] && [ $((by + bh)) -le "$rh" ] ||
+        fail "'Sair' at ${bw}x$bh+$bx+$by is not wholly on the right-hand monitor"
+    wait_for 3 "'Sair' drawn at ${bw}x$bh+$bx+$by" sair_drawn "$x" "$y" "$bx" "$by" "$bw" "$bh"
+    note "two ticks on: ${w}x$h+$x+$y, $(net_wm_state "$TWID" | sed 's/.*= *//')"
+    quit_with_sair
+}
+
 # mutter (and muffin and budgie-wm, built on it), compositing in software on
 # Xvfb, shows a new window's contents (ours, xlogo's alike) about 2.6 s after
 # mapping it, against 0.2 s for the others; a window it restores reaches the
@@ -234,6 +277,7 @@ done
 wanted with_window_manager && run_cell with_window_manager with_window_manager
 wanted replaced && run_cell replaced replaced_window_manager
 wanted second_screen && run_cell second_screen second_screen
+wanted right_monitor && run_cell right_monitor right_monitor 1280x1024,1024x768
 
 log "$E2E_WM: $CELLS_PASSED cells passed, $CELLS_FAILED failed, $CELLS_SKIPPED not there"
 printf '%s\n' "${CELL_LINES[@]}" >"$ARTIFACTS/summary.txt"

@@ -378,6 +378,45 @@ situation_workspace() {
     quit_with_sair
 }
 
+# Once it rings, the user goes to another workspace: the next tick brings
+# the window to the user's workspace, or the window manager takes it along.
+situation_workspace_ringing() {
+    wm_supports _NET_CURRENT_DESKTOP && ! wm_lacks desktops ||
+        skip_cell "no desktops offered through EWMH for the user to switch to"
+    # i3 makes a workspace when it is first shown, and offers none before.
+    [ "$E2E_WM" = i3 ] || [ "$(desktop_count)" -ge 2 ] 2>/dev/null ||
+        skip_cell "the window manager offers one desktop or none"
+    arm_ponto 3
+    expect_takeover
+    # Three seconds into the ringing, as a user who looks elsewhere first.
+    local wait_ms=$((DEPART_MS + 3000 - $(now_ms))) t0 back
+    [ "$wait_ms" -le 0 ] || sleep "$(awk -v m="$wait_ms" 'BEGIN { print m / 1000 }')"
+    t0=$(now_ms)
+    if [ "$E2E_WM" = i3 ]; then
+        # The workspace left empty goes, and the new one takes its number
+        # in EWMH: i3's own list tells.
+        i3-msg -q workspace number 2
+        wait_for 5 "the user's switch to workspace 2" eval 'i3-msg -t get_workspaces | grep -q "\"name\":\"2\",\"visible\":true"'
+    else
+        xdotool set_desktop 1
+        wait_for 5 "the user's switch to desktop 1" eval '[ "$(current_desktop)" = 1 ]'
+    fi
+    local where
+    while where=$(backend_desktop_problem "$(ponto_window)") && [ -n "$where" ]; do
+        [ $(($(now_ms) - t0)) -le "$RESTORE_LIMIT_MS" ] ||
+            fail "on the user's workspace after the switch within $RESTORE_LIMIT_MS ms: $where"
+        sleep 0.05
+    done
+    back=$(($(now_ms) - t0))
+    # A tick more for the rest: spectrwm 3.4 drops the maximising of a
+    # window arriving from another workspace, so the next tick asks again.
+    until_ok $((t0 + RESTORE_LIMIT_MS + 1000 - $(now_ms))) "in the takeover's state after the switch" state
+    local whole=$(($(now_ms) - t0))
+    until_ok $((t0 + RESTORE_LIMIT_MS + 1000 + SCREEN_LAG_MS - $(now_ms))) "on the screen after the switch" shown
+    note "the user on desktop $(current_desktop) while ringing, the window there in $back ms, all of the takeover in $whole ms"
+    quit_with_sair
+}
+
 # other_in_state <geometry> <wmctrl state> <_NET_WM_STATE name> <what>: the
 # program armed, another program's window of that geometry put in that state
 # and given the focus, then the takeover and "Sair".
@@ -587,7 +626,7 @@ situation_show_desktop() {
     quit_with_sair
 }
 
-SITUATIONS="plain workspace fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top show_desktop"
+SITUATIONS="plain workspace workspace_ringing fullscreen maximised minimised overlapping minimised_ringing typing shaded on_top show_desktop"
 
 # ---- one cell -----------------------------------------------------------
 

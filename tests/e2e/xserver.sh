@@ -107,14 +107,22 @@ x_enter_namespaces() {
             exec setpriv --inh-caps=-all --ambient-caps=-all bash "$@"' x-setup "$(readlink -f "$0")" "$@"
 }
 
-# start_x [WxH | WxH+WxH]: an Xvfb (1280x1024 unless told). Two sizes: two
+# randr_geometry <WxH>: as xrandr --setmonitor takes it, at 96 dots an inch.
+randr_geometry() {
+    local w=${1%x*} h=${1#*x}
+    echo "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))"
+}
+
+# start_x [WxH | WxH+WxH | WxH,WxH | WxH/WxH]: an Xvfb (1280x1024 unless told). WxH,WxH:
+# two RandR monitors side by side on one Xvfb screen, as a laptop with a
+# second display has them. WxH+WxH: two
 # heads side by side, the first at the origin, joined as Xorg's Xinerama
 # joins them: one root over both, the heads told by XINERAMA, and no RandR
 # (Xorg turns it off with Xinerama; window managers that read the monitors
 # from RandR find none). Xvfb lays every screen at the origin, so the two
 # heads are an Xephyr's, drawn in an Xvfb of their joint size.
 #
-# Two sizes with a comma (WxH,WxH): two X screens, :N.0 and :N.1, each its
+# Two sizes with a slash (WxH/WxH): two X screens, :N.0 and :N.1, each its
 # own root, as a server with a screen per graphics card has them; DISPLAY
 # names the first.
 #
@@ -122,8 +130,8 @@ x_enter_namespaces() {
 # take_synthetic_keyboard).
 start_x() {
     local size=${1:-1280x1024}
-    if [[ $size == *,* ]]; then
-        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size%,*}x24" -screen 1 "${size#*,}x24" ||
+    if [[ $size == */* ]]; then
+        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size%/*}x24" -screen 1 "${size#*/}x24" ||
             fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
     elif [[ $size == *+* ]]; then
         local first=${size%+*} second=${size#*+}
@@ -133,6 +141,15 @@ start_x() {
         DISPLAY=$X_FOUND x_on_free_display "$WORK/xvfb.log" Xephyr +xinerama -extension RANDR -no-host-grab \
             -screen "$first" -origin "${first%x*},0" -screen "$second" ||
             fail "Xephyr did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+    elif [[ $size == *,* ]]; then
+        local first=${size%,*} second=${size#*,}
+        local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
+        x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${width}x${height}x24" ||
+            fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
+        # The first monitor takes the place of the one Xvfb's output has.
+        DISPLAY=$X_FOUND xrandr --setmonitor left "$(randr_geometry "$first")+0+0" screen >/dev/null &&
+            DISPLAY=$X_FOUND xrandr --setmonitor right "$(randr_geometry "$second")+${first%x*}+0" none >/dev/null ||
+            fail "the two RandR monitors $first and $second could not be set"
     else
         x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size}x24" ||
             fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
@@ -209,7 +226,7 @@ wm_command() {
     esac
 }
 
-# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads|screens>: what the window
+# wm_lacks <iconify|overlap|maximise|desktops|ewmh|heads|screens|monitors>: what the window
 # manager E2E_WM does not do at all (a tiling one lays windows side by side;
 # i3 and spectrwm minimise on no client's request; i3 4.24 lists the
 # MAXIMIZED states only to tell a tile's full height or width, and maximises
@@ -224,6 +241,11 @@ wm_command() {
 # (meta_frames_manage_window), and spectrwm 3.4 manages both but left another
 # program's window there at its own size, and no click or activation gave it
 # the focus.
+# monitors: the window moved onto the right-hand one of
+# two RandR monitors that no output drives (start_x): kwin_x11 5.27, mutter
+# 43 and muffin 5.6 maximised it over both, awesome 4.3 on the left-hand
+# one, xfwm4 4.18 took no move there (the program's or a pager's), nor do
+# i3 and spectrwm move a tile so.
 wm_lacks() {
     case "$E2E_WM:$1" in
     i3:iconify | i3:overlap | i3:maximise | spectrwm:iconify | spectrwm:overlap | bspwm:iconify | bspwm:overlap | herbstluftwm:overlap) return 0 ;;
@@ -232,6 +254,7 @@ wm_lacks() {
     twm:ewmh | mwm:ewmh | ratpoison:ewmh | xmonad:ewmh) return 0 ;;
     kwin_x11:heads | i3:heads | spectrwm:heads | awesome:heads) return 0 ;;
     kwin_x11:screens | marco:screens | spectrwm:screens) return 0 ;;
+    kwin_x11:monitors | mutter:monitors | muffin:monitors | awesome:monitors | xfwm4:monitors | i3:monitors | spectrwm:monitors) return 0 ;;
     esac
     return 1
 }
