@@ -36,11 +36,34 @@ bool maximisingNotEnough(const WindowReading &seen, bool asked)
     return underOthersFullScreen(seen) || (saysMaximised(seen) && !covers(seen.frame, seen.monitor));
 }
 
-bool needsFullScreen(const WindowReading &seen, bool asked)
+// Rule "the focus after a refused activation": Enlightenment 0.25 refuses the
+// activation of a window that is not fullscreen while another program's
+// fullscreen window has the focus, yet takes the focus set on the window
+// itself, and then ends that window's fullscreen state on its own. So where
+// the activation an earlier tick asked was refused (another program's
+// fullscreen window is still the active one) the focus is set beside the
+// activation asked again. Never in the same flush as an activation nobody
+// has refused yet: spectrwm 3.4, on a busy machine, answers the two together
+// by naming no active window at all, for good (4 of 8 takeovers with its
+// cores busy, 3 of 7 on the shared machine). Only on a window the server
+// shows: setting the focus on any other is an error. `asked`: the last call
+// asked the activation (none before the first tick of a second start, which
+// has no later tick: the focus goes beside its activation at once).
+bool focusAfterRefusal(const WindowReading &seen, bool active, bool asked)
+{
+    return !active && asked && seen.othersFullScreenActive && seen.viewable;
+}
+
+// Fullscreen is not judged from the active window while the focus is set
+// after a refused activation: Enlightenment 0.25 did not draw a fullscreen
+// window that took the focus from another one, and gave the focus back to
+// the other as it shrank under the pointer. The next tick judges it from
+// what the focus did.
+bool needsFullScreen(const WindowReading &seen, bool asked, bool focusing)
 {
     if (!seen.managed || !seen.offersFullScreen)
         return false;
-    return offersFullScreenAlone(seen) || maximisingNotEnough(seen, asked);
+    return offersFullScreenAlone(seen) || (!focusing && maximisingNotEnough(seen, asked));
 }
 
 // Rule "the monitor's area asked by size": mutter 43 and muffin, where the X
@@ -100,7 +123,8 @@ StateAsk askAgain(bool wanted, bool offered, bool shownAll, bool shownAny, bool 
 
 // The window manager's part of bringing the window in front, `qt` as Qt
 // holds the window once its own requests are made.
-WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled)
+WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled,
+                              bool activationAsked)
 {
     WindowManagerRequests r;
     // Rule "no X11": Qt's platform is asked to raise and activate.
@@ -143,16 +167,7 @@ WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, boo
     // Rule "the user's workspace": brought there with the activation.
     if (r.activate && seen.currentDesktop && seen.desktop != seen.currentDesktop && seen.desktop != allDesktops)
         r.desktop = seen.currentDesktop;
-    // Rule "the focus beside the activation": Enlightenment 0.25 refuses the
-    // activation of a window that is not fullscreen while another program's
-    // fullscreen window has the focus, yet takes the focus set on the window
-    // itself, and then ends that window's fullscreen state on its own. Asked
-    // the same moment, before the window would go fullscreen: there a
-    // fullscreen window that takes the focus from another one is not drawn,
-    // and one it activates loses the focus again to the other as it shrinks
-    // under the pointer. Only on a window the server shows: setting the focus
-    // on any other is an error.
-    r.focusOwnWindow = !active && seen.othersFullScreenActive && seen.viewable;
+    r.focusOwnWindow = focusAfterRefusal(seen, active, activationAsked);
     return r;
 }
 
@@ -192,7 +207,8 @@ QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect
 
 // The stacking and the active window's state cost round trips of their own:
 // read only where a rule may look at them. The first tick looks at neither
-// unless the window is not active (the focus beside the activation).
+// unless the window is not active: a second start before any takeover reads
+// as the same, and sets the focus beside its activation.
 ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
 {
     ReadingPlan plan;
@@ -225,10 +241,11 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     // Fullscreen from then on where maximised and on top is not enough; a
     // window manager that says maximised and left the window its size is
     // first asked for the monitor's area.
+    const bool focusing = focusAfterRefusal(seen, asks.active, was.activationAsked);
     if (!was.fullScreen && !qt.hidden) {
         const std::optional<QRect> area =
             was.takenOver && !was.sizeAsked && seen.x11 ? monitorAreaRequest(seen) : std::nullopt;
-        if (!area && needsFullScreen(seen, was.takenOver))
+        if (!area && needsFullScreen(seen, was.takenOver, focusing))
             asks.next.fullScreen = true;
         asks.next.sizeAsked = area.has_value();
         asks.requests.monitorArea = area;
@@ -249,8 +266,9 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     // Settled: an earlier tick asked, and this one asks Qt for nothing new.
     const bool settled = was.takenOver && !changed;
     const std::optional<QRect> area = asks.requests.monitorArea;
-    asks.requests = inFront(seen, after, asks.active, settled);
+    asks.requests = inFront(seen, after, asks.active, settled, was.activationAsked);
     asks.requests.monitorArea = area;
+    asks.next.activationAsked = asks.requests.activate;
     if (asks.beforeHints.desktop)
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)
@@ -265,7 +283,7 @@ TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt
     after.minimised = false;
     after.hidden = false;
     asks.qtState = after;
-    asks.requests = inFront(seen, after, false, false);
+    asks.requests = inFront(seen, after, false, false, true);
     // Rule "a second start without a window manager": raised and focused,
     // without the covering of the screen the takeover does.
     if (asks.requests.coverScreen) {

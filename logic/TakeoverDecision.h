@@ -52,6 +52,7 @@ struct TakeoverState {
     bool takenOver = false;  // an earlier tick took the screen over
     bool fullScreen = false; // maximised and on top is not enough here: fullscreen as well, until the end
     bool sizeAsked = false;  // the last tick asked the window manager for the monitor's area
+    bool activationAsked = false; // the last tick asked the window manager to activate the window
 };
 
 // The window as Qt holds it when the call begins.

@@ -271,15 +271,6 @@ private slots:
         QTest::newRow("Window Maker 0.95: active, a fullscreen window stacked over it")
             << seen("fullscreen", otherFullScreenOver) << TakeoverState{true, true, false}
             << qt("max fullscreen ontop active") << true << false;
-        QTest::newRow("Enlightenment 0.25: another's fullscreen window has the focus")
-            << seen("", [](WindowReading &r) { r.othersFullScreenActive = true; }) << firstTick << qt("") << true
-            << true;
-        QTest::newRow("Enlightenment 0.25: the same, our window not shown by the server: no focus set")
-            << seen("", [](WindowReading &r) {
-                   r.othersFullScreenActive = true;
-                   r.viewable = false;
-               }) << firstTick
-            << qt("") << true << false;
     }
     void activation()
     {
@@ -292,6 +283,59 @@ private slots:
         QCOMPARE(asks.requests.activate, activate);
         QCOMPARE(asks.requests.focusOwnWindow, focus);
         QVERIFY(!asks.requests.coverScreen && !asks.requests.raise && !asks.requests.activateThroughQt);
+    }
+
+    // The focus set on the window only where an activation asked earlier was
+    // refused, and fullscreen then left to the tick after.
+    void focusAfterRefusal_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("secondStart");
+        QTest::addColumn<bool>("activate");
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<bool>("fullScreen");
+        const auto othersActive = [](WindowReading &r) { r.othersFullScreenActive = true; };
+        const TakeoverState activationAsked{true, false, false, true};
+        QTest::newRow("spectrwm 3.4, busy: first tick under another's fullscreen window: the activation alone")
+            << seen("", othersActive) << firstTick << qt("") << false << true << false << false;
+        QTest::newRow("Enlightenment 0.25: the activation a tick ago refused: the focus, fullscreen not yet")
+            << seen("max above", othersActive) << activationAsked << qt("max ontop") << false << true << true
+            << false;
+        QTest::newRow("Enlightenment 0.25: refused, the window not shown by the server: no focus set")
+            << seen("max above",
+                    [](WindowReading &r) {
+                        r.othersFullScreenActive = true;
+                        r.viewable = false;
+                    })
+            << activationAsked << qt("max ontop") << false << true << false << true;
+        QTest::newRow("Enlightenment 0.25: the tick after the focus, the other's fullscreen ended")
+            << seen("max above") << activationAsked << qt("max ontop active") << false << false << false << false;
+        QTest::newRow("no activation asked a tick ago (settled), another's fullscreen window active now")
+            << seen("max above", othersActive) << laterTick << qt("max ontop") << false << true << false << true;
+        QTest::newRow("spectrwm 3.4: the activation taken, another's fullscreen window over ours")
+            << seen("max above", otherFullScreenOver) << activationAsked << qt("max ontop active") << false << true
+            << false << true;
+        QTest::newRow("a second start under another's fullscreen window: no later tick, the focus at once")
+            << seen("", othersActive) << firstTick << qt("") << true << true << true << false;
+    }
+    void focusAfterRefusal()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, secondStart);
+        QFETCH(bool, activate);
+        QFETCH(bool, focus);
+        QFETCH(bool, fullScreen);
+        const TakeoverRequests asks =
+            secondStart ? decideComeForward(reading, window) : decideTakeover(reading, was, window);
+        QCOMPARE(asks.requests.activate, activate);
+        QCOMPARE(asks.requests.focusOwnWindow, focus);
+        QCOMPARE(asks.next.fullScreen, fullScreen);
+        // What the next tick is told of this one.
+        QCOMPARE(asks.next.activationAsked, !secondStart && activate);
     }
 
     // The workspace and the unroll: before the hints change on the first
@@ -467,13 +511,14 @@ private slots:
     {
         QTest::addColumn<TakeoverState>("was");
         QTest::addColumn<QtWindow>("window");
-        const TakeoverState states[] = {firstTick, laterTick, {true, false, true}, {true, true, false}};
+        const TakeoverState states[] = {firstTick,           laterTick,          {true, false, true},
+                                        {true, true, false}, {true, false, false, true}, {true, true, false, true}};
         const char *const windows[] = {"", "active", "max ontop", "max ontop active", "max fullscreen ontop",
                                        "max fullscreen ontop active", "minimised max ontop active"};
         for (const TakeoverState &was : states)
             for (const char *window : windows)
-                QTest::addRow("taken over %d, fullscreen %d, area asked %d; Qt: %s", was.takenOver, was.fullScreen,
-                              was.sizeAsked, window)
+                QTest::addRow("taken over %d, fullscreen %d, area asked %d, activation asked %d; Qt: %s",
+                              was.takenOver, was.fullScreen, was.sizeAsked, was.activationAsked, window)
                     << was << qt(window);
     }
     void planLeavesOutOnlyWhatNoRuleUses()
