@@ -386,6 +386,25 @@ void TovF_Principal::takeOverScreen()
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
+    // The window manager answered the activation within 20-60 ms here, and
+    // within 0.25 s with its cores busy; a later answer waits for the next tick.
+    if (asks.lookAgainSoon)
+        QTimer::singleShot(250, this, &TovF_Principal::lookAgain);
+}
+
+// The takeover's second look (decideSecondLook). Never meets a closed window,
+// nor a takeover the next tick has made fullscreen already: there it asks
+// nothing.
+void TovF_Principal::lookAgain()
+{
+    if (closed_)
+        return;
+    const QtWindow qt = asQtHoldsIt();
+    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    const TakeoverRequests asks = decideSecondLook(seen, takeover_, qt);
+    takeover_ = asks.next;
+    askQt(asks);
+    sendRequests(*this, seen, asks.requests);
 }
 
 // Told to the window system on the window as it is: re-creating it (what

@@ -69,6 +69,7 @@ private:
     void afterFirstFrame();
     void keepOnScreen(QSize frame);
     void takeOverScreen();
+    void lookAgain();
     void showTime();
     void stayOnTop();
     QtWindow asQtHoldsIt() const;

@@ -269,10 +269,47 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     asks.requests = inFront(seen, after, asks.active, settled, was.activationAsked);
     asks.requests.monitorArea = area;
     asks.next.activationAsked = asks.requests.activate;
+    asks.lookAgainSoon = !was.takenOver && !asks.next.fullScreen && seen.othersFullScreenActive;
     if (asks.beforeHints.desktop)
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)
         asks.requests.unroll = false;
+    return asks;
+}
+
+// Rule "fullscreen over another's fullscreen window, a moment after the
+// first tick": spectrwm 3.4, pekwm 0.1.18 and Window Maker 0.95 activate the
+// window within 20-60 ms of the first tick and keep the other program's
+// fullscreen window over it all the same, so the red came only with the
+// second tick's fullscreen, 1.0-1.1 s after the departure. The first tick
+// sees nothing that tells them from xfwm4 4.18, awesome 4.3 and
+// Enlightenment 0.25, which drop "above" for fullscreen (or do not draw it)
+// and need none there: fullscreen asked at once failed on those three. So
+// the window is looked at again a moment later, and judged from what the
+// window manager did: it names our window active, so it has answered the
+// activation, and still stacks another program's fullscreen window over it.
+// Never meets a window manager that has not answered yet (our window not
+// active: the next tick judges), nor a takeover already fullscreen (a late
+// look after the next tick), nor a window rolled up or minimised meanwhile.
+TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt)
+{
+    TakeoverRequests asks;
+    asks.next = was;
+    asks.active = isActive(qt);
+    const bool coveredWhileActive = seen.activeOurs && std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
+        return window.viewable && !window.checkWindow && window.othersFullScreen;
+    });
+    if (!was.takenOver || was.fullScreen || qt.hidden || qt.minimised || seen.hidden || seen.shaded ||
+        !seen.managed || !seen.offersFullScreen || !coveredWhileActive)
+        return asks;
+    asks.next.fullScreen = true;
+    QtWindow after = qt;
+    after.fullScreen = true;
+    asks.qtState = after;
+    // Not settled: Qt asks anew, and Window Maker raises a window that has
+    // just gone fullscreen only when asked to activate it.
+    asks.requests = inFront(seen, after, asks.active, false, was.activationAsked);
+    asks.next.activationAsked = asks.requests.activate;
     return asks;
 }
 

@@ -35,6 +35,7 @@ struct WindowReading {
     std::optional<quint32> currentDesktop, desktop; // the user's workspace, and the window's
     bool viewable = false;                          // the server shows the window itself (activeState)
     bool othersFullScreenActive = false; // the active window is another program's fullscreen one
+    bool activeOurs = false; // the window manager names the window itself the active one (activeState)
     std::vector<StackedAbove> over; // the windows over ours, bottom to top (with the stacking only)
     // Geometry, in Qt's coordinates but for the extents (server pixels).
     QRect frame;   // the window's frame as Qt has it
@@ -101,6 +102,7 @@ struct TakeoverRequests {
     // Qt asked for this state (the window shown as well); none: it has it.
     std::optional<QtWindow> qtState;
     WindowManagerRequests requests; // sent after Qt's own requests
+    bool lookAgainSoon = false;     // a second look a moment later (decideSecondLook)
 };
 
 // Another program's fullscreen window takes the user's eyes: it is active, or
@@ -120,6 +122,12 @@ ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt);
 // A takeover tick (or a second start while taken over, `qt.active` false):
 // on top, maximised, fullscreen where that is needed, and in front.
 TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
+
+// A second look, a moment after the takeover's first tick, where that tick
+// saw another program's fullscreen window active: fullscreen from then on
+// where the window manager has answered and still keeps that window over
+// ours; nothing otherwise, the next tick judging as ever.
+TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
 
 // A second start before any takeover: the window comes to the front as it
 // is, un-minimised.

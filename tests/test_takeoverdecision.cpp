@@ -338,6 +338,97 @@ private slots:
         QCOMPARE(asks.next.activationAsked, !secondStart && activate);
     }
 
+    // The second look a moment after the first tick: asked only where that
+    // tick saw another program's fullscreen window active, and fullscreen
+    // there only where the window manager has answered and still keeps
+    // that window over ours.
+    void secondLook_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("fullScreen");
+        const TakeoverState afterFirst{true, false, false, true};
+        const auto answeredCovered = [](WindowReading &r) {
+            r.activeOurs = true;
+            otherFullScreenOver(r);
+        };
+        QTest::newRow("spectrwm 3.4, pekwm 0.1.18, Window Maker 0.95: active, another's fullscreen window over it")
+            << seen("max above", answeredCovered) << afterFirst << qt("max ontop active") << true;
+        QTest::newRow("xfwm4 4.18, openbox 3.6: active and on top") << seen("max above", [](WindowReading &r) {
+            r.activeOurs = true;
+        }) << afterFirst << qt("max ontop active")
+                                                                      << false;
+        QTest::newRow("not answered yet: the other still active and over ours")
+            << seen("", [](WindowReading &r) {
+                   r.othersFullScreenActive = true;
+                   otherFullScreenOver(r);
+               })
+            << afterFirst << qt("max ontop") << false;
+        QTest::newRow("Enlightenment 0.25: the activation refused, our window not active")
+            << seen("max above",
+                    [](WindowReading &r) {
+                        r.othersFullScreenActive = true;
+                        r.over = {{true, false, true}};
+                    })
+            << afterFirst << qt("max ontop") << false;
+        QTest::newRow("a late look after the next tick made it fullscreen")
+            << seen("fullscreen", answeredCovered) << TakeoverState{true, true, false, true}
+            << qt("max fullscreen ontop active") << false;
+        QTest::newRow("minimised meanwhile") << seen("max above hidden", answeredCovered) << afterFirst
+                                             << qt("minimised max ontop") << false;
+        QTest::newRow("rolled up meanwhile") << seen("max above shaded", answeredCovered) << afterFirst
+                                             << qt("max ontop active") << false;
+    }
+    void secondLook()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, fullScreen);
+        const TakeoverRequests asks = decideSecondLook(reading, was, window);
+        QCOMPARE(asks.next.fullScreen, was.fullScreen || fullScreen);
+        QCOMPARE(asks.qtState.has_value(), fullScreen);
+        if (fullScreen) {
+            QVERIFY(asks.qtState->fullScreen && asks.qtState->maximised && asks.qtState->onTop);
+            // Window Maker raises it only when asked to activate it.
+            QVERIFY(asks.requests.activate && !asks.requests.focusOwnWindow);
+        } else {
+            QVERIFY(!asks.requests.activate && asks.requests.fullScreen == StateAsk::none &&
+                    asks.requests.maximised == StateAsk::none && asks.requests.above == StateAsk::none);
+        }
+        QVERIFY(!asks.lookAgainSoon);
+    }
+
+    // Which first tick looks again soon.
+    void lookAgainSoon_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("look");
+        const auto othersActive = [](WindowReading &r) { r.othersFullScreenActive = true; };
+        QTest::newRow("first tick, another's fullscreen window active") << seen("", othersActive) << firstTick
+                                                                         << qt("") << true;
+        QTest::newRow("first tick, another program's plain window active") << seen("") << firstTick << qt("")
+                                                                            << false;
+        QTest::newRow("first tick, i3 4.22: fullscreen already") << seen("", [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.offersMaximisedVert = r.offersMaximisedHorz = false;
+        }) << firstTick << qt("")
+                                                                 << false;
+        QTest::newRow("a later tick under another's fullscreen window") << seen("max above", othersActive)
+                                                                         << laterTick << qt("max ontop") << false;
+    }
+    void lookAgainSoon()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, look);
+        QCOMPARE(decideTakeover(reading, was, window).lookAgainSoon, look);
+    }
+
     // The workspace and the unroll: before the hints change on the first
     // tick, with the activation on later ones.
     void workspace_data()
