@@ -130,11 +130,11 @@ alarm_ponto() {
 # fullscreen_other <n>: another program's window, fullscreen and active;
 # sets OTHER_PID.
 fullscreen_other() {
-    local w=""
-    xlogo -name "bench-other-$1" -geometry 300x200+100+100 >/dev/null 2>&1 &
+    local w="" name=bench-other-$1
+    xlogo -name "$name" -geometry 300x200+100+100 >/dev/null 2>&1 &
     OTHER_PID=$!
     STARTED+=("$OTHER_PID")
-    other_window() { w=$(xdotool search --onlyvisible --classname "^bench-other-$1\$" 2>/dev/null | head -1); [ -n "$w" ]; }
+    other_window() { w=$(xdotool search --onlyvisible --classname "^$name\$" 2>/dev/null | head -1); [ -n "$w" ]; }
     soft_wait 5000 other_window || return 1
     other_window
     wmctrl -i -r "$w" -b add,fullscreen
