@@ -260,7 +260,12 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     after.fullScreen = asks.next.fullScreen;
     after.minimised = false;
     after.hidden = false;
-    const bool changed = qt.minimised != after.minimised || !qt.maximised || qt.fullScreen != after.fullScreen;
+    // Fullscreen, Qt holds the state the window manager shows: spectrwm 3.4
+    // drops the maximising there, and Qt's maximised asked again each tick
+    // took the window out of fullscreen and back (and another program's
+    // fullscreen window got the focus back in one of ten such ticks).
+    const bool changed = qt.minimised != after.minimised || qt.fullScreen != after.fullScreen ||
+                         (!after.fullScreen && !qt.maximised);
     if (changed || qt.hidden)
         asks.qtState = after;
     // Settled: an earlier tick asked, and this one asks Qt for nothing new.

@@ -484,23 +484,32 @@ private slots:
     // minimised, shown; nothing where it holds that already.
     void qtState_data()
     {
+        QTest::addColumn<TakeoverState>("was");
         QTest::addColumn<QtWindow>("window");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("first tick") << qt("active") << true;
-        QTest::newRow("maximised and on top already") << qt("max ontop active") << false;
-        QTest::newRow("minimised by the user, still maximised") << qt("minimised max ontop") << true;
-        QTest::newRow("un-maximised by the user") << qt("ontop active") << true;
-        QTest::newRow("hidden") << qt("max ontop hidden") << true;
+        const TakeoverState fullScreen{true, true, false};
+        QTest::newRow("first tick") << laterTick << qt("active") << true;
+        QTest::newRow("maximised and on top already") << laterTick << qt("max ontop active") << false;
+        QTest::newRow("minimised by the user, still maximised") << laterTick << qt("minimised max ontop") << true;
+        QTest::newRow("un-maximised by the user") << laterTick << qt("ontop active") << true;
+        QTest::newRow("hidden") << laterTick << qt("max ontop hidden") << true;
+        QTest::newRow("spectrwm 3.4 fullscreen: not maximised as well, Qt holds fullscreen alone")
+            << fullScreen << qt("fullscreen ontop active") << false;
+        QTest::newRow("fullscreen, left by the user: fullscreen again")
+            << fullScreen << qt("max ontop active") << true;
+        QTest::newRow("fullscreen, minimised by the user") << fullScreen << qt("minimised fullscreen ontop")
+                                                           << true;
     }
     void qtState()
     {
+        QFETCH(TakeoverState, was);
         QFETCH(QtWindow, window);
         QFETCH(bool, asked);
-        const TakeoverRequests asks = decideTakeover(seen("max above"), laterTick, window);
+        const TakeoverRequests asks = decideTakeover(seen("max above"), was, window);
         QCOMPARE(asks.qtState.has_value(), asked);
         if (asks.qtState) {
             QVERIFY(asks.qtState->maximised && !asks.qtState->minimised && !asks.qtState->hidden);
-            QVERIFY(!asks.qtState->fullScreen);
+            QCOMPARE(asks.qtState->fullScreen, was.fullScreen);
         }
     }
 
