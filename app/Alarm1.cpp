@@ -386,8 +386,8 @@ void TovF_Principal::takeOverScreen()
     if (!keyBurstGuard_)
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
-    // The window manager answered the activation within 20-60 ms here, and
-    // within 0.25 s with its cores busy; a later answer waits for the next tick.
+    // The window managers answered the activation 16-60 ms after it here,
+    // 53 ms with their cores busy; a later answer waits for the next tick.
     if (asks.lookAgainSoon)
         QTimer::singleShot(250, this, &TovF_Principal::lookAgain);
 }

@@ -182,13 +182,14 @@ bool covers(const QRect &frame, const QRect &area)
 // on another workspace, whose frame the window manager has unmapped; nor
 // the window manager's check window, which holds no program's window
 // (openbox keeps it mapped off screen over every other).
-bool underOthersFullScreen(const WindowReading &seen)
+bool othersFullScreenOver(const WindowReading &seen)
 {
-    return seen.othersFullScreenActive ||
-           std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
-               return window.viewable && !window.checkWindow && window.othersFullScreen;
-           });
+    return std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
+        return window.viewable && !window.checkWindow && window.othersFullScreen;
+    });
 }
+
+bool underOthersFullScreen(const WindowReading &seen) { return seen.othersFullScreenActive || othersFullScreenOver(seen); }
 
 QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect &available)
 {
@@ -207,8 +208,9 @@ QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect
 
 // The stacking and the active window's state cost round trips of their own:
 // read only where a rule may look at them. The first tick looks at neither
-// unless the window is not active: a second start before any takeover reads
-// as the same, and sets the focus beside its activation.
+// unless the window is not active: another program's fullscreen window
+// active then calls for a second look, and a second start before any
+// takeover, planned as the same, sets the focus beside its activation.
 ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
 {
     ReadingPlan plan;
@@ -262,8 +264,8 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     after.hidden = false;
     // Fullscreen, Qt holds the state the window manager shows: spectrwm 3.4
     // drops the maximising there, and Qt's maximised asked again each tick
-    // took the window out of fullscreen and back (and another program's
-    // fullscreen window got the focus back in one of ten such ticks).
+    // took the window out of fullscreen and back (and once here another
+    // program's fullscreen window took the focus back).
     const bool changed = qt.minimised != after.minimised || qt.fullScreen != after.fullScreen ||
                          (!after.fullScreen && !qt.maximised);
     if (changed || qt.hidden)
@@ -301,11 +303,8 @@ TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState
     TakeoverRequests asks;
     asks.next = was;
     asks.active = isActive(qt);
-    const bool coveredWhileActive = seen.activeOurs && std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
-        return window.viewable && !window.checkWindow && window.othersFullScreen;
-    });
     if (!was.takenOver || was.fullScreen || qt.hidden || qt.minimised || seen.hidden || seen.shaded ||
-        !seen.managed || !seen.offersFullScreen || !coveredWhileActive)
+        !seen.managed || !seen.offersFullScreen || !seen.activeOurs || !othersFullScreenOver(seen))
         return asks;
     asks.next.fullScreen = true;
     QtWindow after = qt;

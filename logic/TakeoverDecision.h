@@ -109,6 +109,9 @@ struct TakeoverRequests {
 // the server shows it over ours.
 bool underOthersFullScreen(const WindowReading &seen);
 
+// Another program's fullscreen window is stacked over ours and shown.
+bool othersFullScreenOver(const WindowReading &seen);
+
 // The window's frame takes most of `area` each way (an empty area: nothing to cover).
 bool covers(const QRect &frame, const QRect &area);
 
