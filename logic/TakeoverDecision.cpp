@@ -295,16 +295,28 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
 // the window is looked at again a moment later, and judged from what the
 // window manager did: it names our window active, so it has answered the
 // activation, and still stacks another program's fullscreen window over it.
-// Never meets a window manager that has not answered yet (our window not
-// active: the next tick judges), nor a takeover already fullscreen (a late
-// look after the next tick), nor a window rolled up or minimised meanwhile.
+// Never meets a takeover already fullscreen (a late look after the next
+// tick), nor a window rolled up or minimised meanwhile.
+//
+// Where the other program's fullscreen window is still the active one, the
+// activation was refused (Enlightenment 0.25 did so in some takeovers here,
+// and the focus came only with the second tick): the focus after a refused
+// activation is set by the look rather than a second later. Never meets spectrwm 3.4's answer to an activation
+// unless that answer is later than the look: it came 16-60 ms after the
+// first tick, 53 ms with its cores busy.
 TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt)
 {
     TakeoverRequests asks;
     asks.next = was;
     asks.active = isActive(qt);
-    if (!was.takenOver || was.fullScreen || qt.hidden || qt.minimised || seen.hidden || seen.shaded ||
-        !seen.managed || !seen.offersFullScreen || !seen.activeOurs || !othersFullScreenOver(seen))
+    if (!was.takenOver || was.fullScreen || qt.hidden || qt.minimised || seen.hidden || seen.shaded)
+        return asks;
+    if (focusAfterRefusal(seen, asks.active, was.activationAsked)) {
+        asks.requests = inFront(seen, qt, asks.active, false, was.activationAsked);
+        asks.next.activationAsked = asks.requests.activate;
+        return asks;
+    }
+    if (!seen.managed || !seen.offersFullScreen || !seen.activeOurs || !othersFullScreenOver(seen))
         return asks;
     asks.next.fullScreen = true;
     QtWindow after = qt;

@@ -127,9 +127,10 @@ ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt);
 TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
 
 // A second look, a moment after the takeover's first tick, where that tick
-// saw another program's fullscreen window active: fullscreen from then on
-// where the window manager has answered and still keeps that window over
-// ours; nothing otherwise, the next tick judging as ever.
+// saw another program's fullscreen window active: the focus where the
+// activation was refused, fullscreen from then on where the window manager
+// has answered and still keeps that window over ours; nothing otherwise, the
+// next tick judging as ever.
 TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
 
 // A second start before any takeover: the window comes to the front as it

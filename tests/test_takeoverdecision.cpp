@@ -339,46 +339,49 @@ private slots:
     }
 
     // The second look a moment after the first tick: asked only where that
-    // tick saw another program's fullscreen window active, and fullscreen
-    // there only where the window manager has answered and still keeps
-    // that window over ours.
+    // tick saw another program's fullscreen window active; the focus there
+    // where the activation was refused, fullscreen where the window manager
+    // has answered and still keeps that window over ours.
     void secondLook_data()
     {
         QTest::addColumn<WindowReading>("reading");
         QTest::addColumn<TakeoverState>("was");
         QTest::addColumn<QtWindow>("window");
         QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("focus");
         const TakeoverState afterFirst{true, false, false, true};
         const auto answeredCovered = [](WindowReading &r) {
             r.activeOurs = true;
             otherFullScreenOver(r);
         };
+        const auto refused = [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.over = {{true, false, true}};
+        };
         QTest::newRow("spectrwm 3.4, pekwm 0.1.18, Window Maker 0.95: active, another's fullscreen window over it")
-            << seen("max above", answeredCovered) << afterFirst << qt("max ontop active") << true;
-        QTest::newRow("xfwm4 4.18, openbox 3.6: active and on top") << seen("max above", [](WindowReading &r) {
-            r.activeOurs = true;
-        }) << afterFirst << qt("max ontop active")
-                                                                      << false;
-        QTest::newRow("not answered yet: the other still active and over ours")
-            << seen("", [](WindowReading &r) {
-                   r.othersFullScreenActive = true;
-                   otherFullScreenOver(r);
-               })
-            << afterFirst << qt("max ontop") << false;
-        QTest::newRow("Enlightenment 0.25: the activation refused, our window not active")
+            << seen("max above", answeredCovered) << afterFirst << qt("max ontop active") << true << false;
+        QTest::newRow("xfwm4 4.18, openbox 3.6: active and on top")
+            << seen("max above", [](WindowReading &r) { r.activeOurs = true; }) << afterFirst
+            << qt("max ontop active") << false << false;
+        QTest::newRow("Enlightenment 0.25: the activation refused, the other still active: the focus")
+            << seen("max above", refused) << afterFirst << qt("max ontop") << false << true;
+        QTest::newRow("refused, our window not shown by the server: no focus")
             << seen("max above",
                     [](WindowReading &r) {
                         r.othersFullScreenActive = true;
-                        r.over = {{true, false, true}};
+                        r.viewable = false;
                     })
-            << afterFirst << qt("max ontop") << false;
+            << afterFirst << qt("max ontop") << false << false;
         QTest::newRow("a late look after the next tick made it fullscreen")
             << seen("fullscreen", answeredCovered) << TakeoverState{true, true, false, true}
-            << qt("max fullscreen ontop active") << false;
+            << qt("max fullscreen ontop active") << false << false;
+        QTest::newRow("a late look after the next tick set the focus, refused again")
+            << seen("fullscreen", refused) << TakeoverState{true, true, false, true}
+            << qt("max fullscreen ontop") << false << false;
         QTest::newRow("minimised meanwhile") << seen("max above hidden", answeredCovered) << afterFirst
-                                             << qt("minimised max ontop") << false;
-        QTest::newRow("rolled up meanwhile") << seen("max above shaded", answeredCovered) << afterFirst
-                                             << qt("max ontop active") << false;
+                                             << qt("minimised max ontop") << false << false;
+        QTest::newRow("rolled up meanwhile") << seen("max above shaded", refused) << afterFirst
+                                             << qt("max ontop") << false << false;
     }
     void secondLook()
     {
@@ -386,14 +389,18 @@ private slots:
         QFETCH(TakeoverState, was);
         QFETCH(QtWindow, window);
         QFETCH(bool, fullScreen);
+        QFETCH(bool, focus);
         const TakeoverRequests asks = decideSecondLook(reading, was, window);
         QCOMPARE(asks.next.fullScreen, was.fullScreen || fullScreen);
         QCOMPARE(asks.qtState.has_value(), fullScreen);
+        QCOMPARE(asks.requests.focusOwnWindow, focus);
         if (fullScreen) {
             QVERIFY(asks.qtState->fullScreen && asks.qtState->maximised && asks.qtState->onTop);
             // Window Maker raises it only when asked to activate it.
-            QVERIFY(asks.requests.activate && !asks.requests.focusOwnWindow);
-        } else {
+            QVERIFY(asks.requests.activate);
+        } else if (focus) {
+            QVERIFY(asks.requests.activate && asks.next.activationAsked);
+        } else if (!reading.othersFullScreenActive || was.fullScreen || reading.hidden || reading.shaded) {
             QVERIFY(!asks.requests.activate && asks.requests.fullScreen == StateAsk::none &&
                     asks.requests.maximised == StateAsk::none && asks.requests.above == StateAsk::none);
         }
