@@ -398,6 +398,10 @@ void TovF_Principal::takeOverScreen()
         keyBurstGuard_ = new KeyBurstGuard(*this);
     sendRequests(*this, seen, asks.requests);
     sendSway(asks);
+    // The window managers answered the activation 16-60 ms after it here,
+    // 53 ms with their cores busy; a later answer waits for the next tick.
+    if (asks.lookAgainSoon)
+        QTimer::singleShot(250, this, &TovF_Principal::lookAgain);
 }
 
 // sway's part of the reading, on the X window sway shows.
@@ -426,6 +430,21 @@ bool TovF_Principal::keepShown()
     const KeepShownRequests asks = decideKeepShown(seen, qt);
     sendRequests(*this, seen, asks.requests);
     return asks.held;
+}
+
+// The takeover's second look (decideSecondLook). Never meets a closed window,
+// nor a takeover the next tick has made fullscreen already: there it asks
+// nothing.
+void TovF_Principal::lookAgain()
+{
+    if (closed_)
+        return;
+    const QtWindow qt = asQtHoldsIt();
+    const WindowReading seen = readWindow(*this, planReading(takeover_, qt));
+    const TakeoverRequests asks = decideSecondLook(seen, takeover_, qt);
+    takeover_ = asks.next;
+    askQt(asks);
+    sendRequests(*this, seen, asks.requests);
 }
 
 // Told to the window system on the window as it is: re-creating it (what

@@ -73,6 +73,7 @@ private:
     void keepOnScreen(QSize frame);
     void takeOverScreen();
     bool keepShown();
+    void lookAgain();
     void showTime();
     void stayOnTop();
     QtWindow asQtHoldsIt() const;

@@ -6,6 +6,8 @@
 # fresh program each time, the two taking turns.
 #   bash bench/screen.sh <ponto> <bench tool dir> <window manager> <alarms> <results file>
 # Appends "key value" lines to the results file; its progress goes to stdout.
+# SCREEN_UNDER=fullscreen: the program's alarms come while another program's
+# window is fullscreen and active (the bare window's as ever).
 #
 # The departure is a real wall-clock second a moment ahead. A departure time
 # has no seconds, so the program runs in a time zone whose offset has: its
@@ -21,6 +23,7 @@ source "$(dirname "$0")/../tests/e2e/backend_x11.sh"
 
 TIMEOUT_MS=5000
 PONTO_LEAD_MS=2000 # start-up, first activation and OK, with a margin
+[ "${SCREEN_UNDER:-}" != fullscreen ] || PONTO_LEAD_MS=3500 # and the other window
 BARE_LEAD_MS=1500
 MIN_LEFT_MS=300    # ready this long before the departure, or the alarm is redone
 
@@ -112,12 +115,32 @@ alarm_ponto() {
         done
         if ! printf '%s\r\n' "$HHMM" | cmp -s - "$file"; then
             log "ponto: OK did not save $HHMM"; rc=1
+        elif [ "${SCREEN_UNDER:-}" = fullscreen ] && ! fullscreen_other "$1"; then
+            log "ponto: the other window never went fullscreen and active"; rc=1
         else
             await_departure ponto "$WID" "$due" "${2:-1}" || rc=$?
         fi
     fi
     end_pid "$PONTO_PID"
+    [ -z "${OTHER_PID:-}" ] || end_pid "$OTHER_PID"
+    OTHER_PID=
     return $rc
+}
+
+# fullscreen_other <n>: another program's window, fullscreen and active;
+# sets OTHER_PID.
+fullscreen_other() {
+    local w="" name=bench-other-$1
+    xlogo -name "$name" -geometry 300x200+100+100 >/dev/null 2>&1 &
+    OTHER_PID=$!
+    STARTED+=("$OTHER_PID")
+    other_window() { w=$(xdotool search --onlyvisible --classname "^$name\$" 2>/dev/null | head -1); [ -n "$w" ]; }
+    soft_wait 5000 other_window || return 1
+    other_window
+    wmctrl -i -r "$w" -b add,fullscreen
+    soft_wait 3000 eval 'xprop -id "$w" _NET_WM_STATE | grep -q FULLSCREEN' || return 1
+    xdotool windowactivate "$w" >/dev/null 2>&1
+    soft_wait 3000 is_active "$w"
 }
 
 # await_departure <side> <window> <due> <count 0|1>: watches the takeover,

@@ -49,11 +49,35 @@ bool overOthersFullScreenOnSway(const WindowReading &seen)
     return seen.sway.found && seen.sway.othersFullScreen && seen.sway.workspaceShown;
 }
 
-bool needsFullScreen(const WindowReading &seen, bool asked)
+// Rule "the focus after a refused activation": Enlightenment 0.25 refuses the
+// activation of a window that is not fullscreen while another program's
+// fullscreen window has the focus, yet takes the focus set on the window
+// itself, and then ends that window's fullscreen state on its own. So where
+// the activation an earlier tick asked was refused (another program's
+// fullscreen window is still the active one) the focus is set beside the
+// activation asked again. Never in the same flush as an activation nobody
+// has refused yet: spectrwm 3.4, on a busy machine, answers the two together
+// by naming no active window at all, for good (4 of 8 takeovers with its
+// cores busy, 3 of 7 on the shared machine). Only on a window the server
+// shows: setting the focus on any other is an error. `asked`: the last call
+// asked the activation (none before the first tick of a second start, which
+// has no later tick: the focus goes beside its activation at once).
+bool focusAfterRefusal(const WindowReading &seen, bool active, bool asked)
+{
+    return !active && asked && seen.othersFullScreenActive && seen.viewable;
+}
+
+// Fullscreen is not judged from the active window while the focus is set
+// after a refused activation: Enlightenment 0.25 did not draw a fullscreen
+// window that took the focus from another one, and gave the focus back to
+// the other as it shrank under the pointer. The next tick judges it from
+// what the focus did.
+bool needsFullScreen(const WindowReading &seen, bool asked, bool focusing)
 {
     if (!seen.managed || !seen.offersFullScreen)
         return false;
-    return offersFullScreenAlone(seen) || overOthersFullScreenOnSway(seen) || maximisingNotEnough(seen, asked);
+    return offersFullScreenAlone(seen) || overOthersFullScreenOnSway(seen) ||
+           (!focusing && maximisingNotEnough(seen, asked));
 }
 
 // Rule "the monitor's area asked by size": mutter 43 and muffin, where the X
@@ -177,7 +201,8 @@ std::optional<int> userScreenMove(const WindowReading &seen, const TakeoverState
 
 // The window manager's part of bringing the window in front, `qt` as Qt
 // holds the window once its own requests are made.
-WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled)
+WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, bool active, bool settled,
+                              bool activationAsked)
 {
     WindowManagerRequests r;
     // Rule "no X11": Qt's platform is asked to raise and activate.
@@ -220,16 +245,7 @@ WindowManagerRequests inFront(const WindowReading &seen, const QtWindow &qt, boo
     // Rule "the user's workspace": brought there with the activation.
     if (r.activate && seen.currentDesktop && seen.desktop != seen.currentDesktop && seen.desktop != allDesktops)
         r.desktop = seen.currentDesktop;
-    // Rule "the focus beside the activation": Enlightenment 0.25 refuses the
-    // activation of a window that is not fullscreen while another program's
-    // fullscreen window has the focus, yet takes the focus set on the window
-    // itself, and then ends that window's fullscreen state on its own. Asked
-    // the same moment, before the window would go fullscreen: there a
-    // fullscreen window that takes the focus from another one is not drawn,
-    // and one it activates loses the focus again to the other as it shrinks
-    // under the pointer. Only on a window the server shows: setting the focus
-    // on any other is an error.
-    r.focusOwnWindow = !active && seen.othersFullScreenActive && seen.viewable;
+    r.focusOwnWindow = focusAfterRefusal(seen, active, activationAsked);
     return r;
 }
 
@@ -268,13 +284,14 @@ bool covers(const QRect &frame, const QRect &area)
 // on another workspace, whose frame the window manager has unmapped; nor
 // the window manager's check window, which holds no program's window
 // (openbox keeps it mapped off screen over every other).
-bool underOthersFullScreen(const WindowReading &seen)
+bool othersFullScreenOver(const WindowReading &seen)
 {
-    return seen.othersFullScreenActive ||
-           std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
-               return window.viewable && !window.checkWindow && window.othersFullScreen;
-           });
+    return std::any_of(seen.over.begin(), seen.over.end(), [](const StackedAbove &window) {
+        return window.viewable && !window.checkWindow && window.othersFullScreen;
+    });
 }
+
+bool underOthersFullScreen(const WindowReading &seen) { return seen.othersFullScreenActive || othersFullScreenOver(seen); }
 
 QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect &available)
 {
@@ -293,7 +310,9 @@ QRect monitorOf(const std::vector<QRect> &heads, const QRect &frame, const QRect
 
 // The stacking and the active window's state cost round trips of their own:
 // read only where a rule may look at them. The first tick looks at neither
-// unless the window is not active (the focus beside the activation).
+// unless the window is not active: another program's fullscreen window
+// active then calls for a second look, and a second start before any
+// takeover, planned as the same, sets the focus beside its activation.
 ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt)
 {
     ReadingPlan plan;
@@ -327,11 +346,12 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     // window manager that says maximised and left the window its size is
     // first asked for the monitor's area.
     bool remap = false;
+    const bool focusing = focusAfterRefusal(seen, asks.active, was.activationAsked);
     if (!was.fullScreen && !qt.hidden) {
         remap = was.takenOver && !was.remapped && seen.x11 && sliverMaximised(seen);
         const std::optional<QRect> area =
             was.takenOver && !was.sizeAsked && seen.x11 && !remap ? monitorAreaRequest(seen) : std::nullopt;
-        if (!area && !remap && needsFullScreen(seen, was.takenOver))
+        if (!area && !remap && needsFullScreen(seen, was.takenOver, focusing))
             asks.next.fullScreen = true;
         asks.next.sizeAsked = area.has_value();
         asks.next.remapped = was.remapped || remap;
@@ -347,13 +367,18 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     after.fullScreen = asks.next.fullScreen;
     after.minimised = false;
     after.hidden = false;
-    const bool changed = qt.minimised != after.minimised || !qt.maximised || qt.fullScreen != after.fullScreen;
+    // Fullscreen, Qt holds the state the window manager shows: spectrwm 3.4
+    // drops the maximising there, and Qt's maximised asked again each tick
+    // took the window out of fullscreen and back (and once here another
+    // program's fullscreen window took the focus back).
+    const bool changed = qt.minimised != after.minimised || qt.fullScreen != after.fullScreen ||
+                         (!after.fullScreen && !qt.maximised);
     if (changed || qt.hidden)
         asks.qtState = after;
     // Settled: an earlier tick asked, and this one asks Qt for nothing new.
     const bool settled = was.takenOver && !changed;
     const std::optional<QRect> area = asks.requests.monitorArea;
-    asks.requests = inFront(seen, after, asks.active, settled);
+    asks.requests = inFront(seen, after, asks.active, settled, was.activationAsked);
     asks.requests.monitorArea = area;
     asks.swayCommands = swayCommands(seen.sway);
     asks.requests.remap = remap;
@@ -371,6 +396,8 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
     // goes before Qt's requests and the window manager's states.
     if (asks.requests.desktop)
         asks.beforeHints.desktop = asks.requests.desktop;
+    asks.next.activationAsked = asks.requests.activate;
+    asks.lookAgainSoon = !was.takenOver && !asks.next.fullScreen && seen.othersFullScreenActive;
     if (asks.beforeHints.desktop)
         asks.requests.desktop.reset(); // sent already
     if (asks.beforeHints.unroll)
@@ -383,10 +410,57 @@ TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &
         // shows it there in the state asked.
         asks.next.screenAsked = asks.moveToScreen;
         asks.next.sizeAsked = false;
+        asks.next.activationAsked = false;
+        asks.lookAgainSoon = false;
         asks.beforeHints = {};
         asks.requests = {};
         asks.qtState = after;
     }
+    return asks;
+}
+
+// Rule "fullscreen over another's fullscreen window, a moment after the
+// first tick": spectrwm 3.4, pekwm 0.1.18 and Window Maker 0.95 activate the
+// window within 20-60 ms of the first tick and keep the other program's
+// fullscreen window over it all the same, so the red came only with the
+// second tick's fullscreen, 1.0-1.1 s after the departure. The first tick
+// sees nothing that tells them from xfwm4 4.18, awesome 4.3 and
+// Enlightenment 0.25, which drop "above" for fullscreen (or do not draw it)
+// and need none there: fullscreen asked at once failed on those three. So
+// the window is looked at again a moment later, and judged from what the
+// window manager did: it names our window active, so it has answered the
+// activation, and still stacks another program's fullscreen window over it.
+// Never meets a takeover already fullscreen (a late look after the next
+// tick), nor a window rolled up or minimised meanwhile.
+//
+// Where the other program's fullscreen window is still the active one, the
+// activation was refused (Enlightenment 0.25 did so in some takeovers here,
+// and the focus came only with the second tick): the focus after a refused
+// activation is set by the look rather than a second later. Never meets spectrwm 3.4's answer to an activation
+// unless that answer is later than the look: it came 16-60 ms after the
+// first tick, 53 ms with its cores busy.
+TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt)
+{
+    TakeoverRequests asks;
+    asks.next = was;
+    asks.active = isActive(qt);
+    if (!was.takenOver || was.fullScreen || qt.hidden || qt.minimised || seen.hidden || seen.shaded)
+        return asks;
+    if (focusAfterRefusal(seen, asks.active, was.activationAsked)) {
+        asks.requests = inFront(seen, qt, asks.active, false, was.activationAsked);
+        asks.next.activationAsked = asks.requests.activate;
+        return asks;
+    }
+    if (!seen.managed || !seen.offersFullScreen || !seen.activeOurs || !othersFullScreenOver(seen))
+        return asks;
+    asks.next.fullScreen = true;
+    QtWindow after = qt;
+    after.fullScreen = true;
+    asks.qtState = after;
+    // Not settled: Qt asks anew, and Window Maker raises a window that has
+    // just gone fullscreen only when asked to activate it.
+    asks.requests = inFront(seen, after, asks.active, false, was.activationAsked);
+    asks.next.activationAsked = asks.requests.activate;
     return asks;
 }
 
@@ -397,7 +471,7 @@ TakeoverRequests decideComeForward(const WindowReading &seen, const QtWindow &qt
     after.minimised = false;
     after.hidden = false;
     asks.qtState = after;
-    asks.requests = inFront(seen, after, false, false);
+    asks.requests = inFront(seen, after, false, false, true);
     asks.swayCommands = swayCommands(seen.sway);
     // Rule "a second start without a window manager": raised and focused,
     // without the covering of the screen the takeover does.

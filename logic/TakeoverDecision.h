@@ -41,6 +41,7 @@ struct WindowReading {
     std::optional<quint32> wmState; // its WM_STATE (1 normal, 3 iconic); none where no window manager gave one
     bool showingDesktop = false;   // the window manager shows the desktop (_NET_SHOWING_DESKTOP)
     bool othersFullScreenActive = false; // the active window is another program's fullscreen one
+    bool activeOurs = false; // the window manager names the window itself the active one (activeState)
     std::vector<StackedAbove> over; // the windows over ours, bottom to top (with the stacking only)
     // Geometry, in Qt's coordinates but for the extents (server pixels).
     QRect frame;   // the window's frame as Qt has it
@@ -64,6 +65,7 @@ struct TakeoverState {
     bool takenOver = false;  // an earlier tick took the screen over
     bool fullScreen = false; // maximised and on top is not enough here: fullscreen as well, until the end
     bool sizeAsked = false;  // the last tick asked the window manager for the monitor's area
+    bool activationAsked = false; // the last tick asked the window manager to activate the window
     std::optional<int> screenAsked = std::nullopt; // the X screen the window was last moved to
     bool remapped = false; // the window was withdrawn and mapped again, once, where it lies
 };
@@ -122,6 +124,7 @@ struct TakeoverRequests {
     std::optional<QtWindow> qtState;
     WindowManagerRequests requests; // sent after Qt's own requests
     QByteArray swayCommands; // sent last, on sway's IPC; empty: nothing to ask
+    bool lookAgainSoon = false;     // a second look a moment later (decideSecondLook)
 };
 
 // Another program's fullscreen window takes the user's eyes: it is active, or
@@ -131,6 +134,8 @@ bool underOthersFullScreen(const WindowReading &seen);
 // Rule "sway's workspace and focus", as sway's commands; empty where sway
 // has nothing to do or is not there.
 QByteArray swayCommands(const SwayView &view);
+// Another program's fullscreen window is stacked over ours and shown.
+bool othersFullScreenOver(const WindowReading &seen);
 
 // The window's frame takes most of `area` each way (an empty area: nothing to cover).
 bool covers(const QRect &frame, const QRect &area);
@@ -145,6 +150,13 @@ ReadingPlan planReading(const TakeoverState &was, const QtWindow &qt);
 // A takeover tick (or a second start while taken over, `qt.active` false):
 // on top, maximised, fullscreen where that is needed, and in front.
 TakeoverRequests decideTakeover(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
+
+// A second look, a moment after the takeover's first tick, where that tick
+// saw another program's fullscreen window active: the focus where the
+// activation was refused, fullscreen from then on where the window manager
+// has answered and still keeps that window over ours; nothing otherwise, the
+// next tick judging as ever.
+TakeoverRequests decideSecondLook(const WindowReading &seen, const TakeoverState &was, const QtWindow &qt);
 
 // A second start before any takeover: the window comes to the front as it
 // is, un-minimised.

@@ -496,6 +496,7 @@ WindowReading readWindow(const QWidget &window, const ReadingPlan &plan)
 
     // The active window's state, asked where the plan asks for it and that
     // window is another program's.
+    seen.activeOurs = plan.activeState && activeWindow == id;
     if (plan.activeState && activeWindow && *activeWindow != id && *activeWindow != XCB_NONE)
         seen.othersFullScreenActive = saysFullScreen(c, askProperty(c, *activeWindow, atoms.netWmState, XCB_ATOM_ATOM));
     if (plan.stacking && seen.managed)

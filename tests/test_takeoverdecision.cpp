@@ -343,15 +343,6 @@ private slots:
         QTest::newRow("Window Maker 0.95: active, a fullscreen window stacked over it")
             << seen("fullscreen", otherFullScreenOver) << TakeoverState{true, true, false}
             << qt("max fullscreen ontop active") << true << false;
-        QTest::newRow("Enlightenment 0.25: another's fullscreen window has the focus")
-            << seen("", [](WindowReading &r) { r.othersFullScreenActive = true; }) << firstTick << qt("") << true
-            << true;
-        QTest::newRow("Enlightenment 0.25: the same, our window not shown by the server: no focus set")
-            << seen("", [](WindowReading &r) {
-                   r.othersFullScreenActive = true;
-                   r.viewable = false;
-               }) << firstTick
-            << qt("") << true << false;
     }
     void activation()
     {
@@ -364,6 +355,157 @@ private slots:
         QCOMPARE(asks.requests.activate, activate);
         QCOMPARE(asks.requests.focusOwnWindow, focus);
         QVERIFY(!asks.requests.coverScreen && !asks.requests.raise && !asks.requests.activateThroughQt);
+    }
+
+    // The focus set on the window only where an activation asked earlier was
+    // refused, and fullscreen then left to the tick after.
+    void focusAfterRefusal_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("secondStart");
+        QTest::addColumn<bool>("activate");
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<bool>("fullScreen");
+        const auto othersActive = [](WindowReading &r) { r.othersFullScreenActive = true; };
+        const TakeoverState activationAsked{true, false, false, true};
+        QTest::newRow("spectrwm 3.4, busy: first tick under another's fullscreen window: the activation alone")
+            << seen("", othersActive) << firstTick << qt("") << false << true << false << false;
+        QTest::newRow("Enlightenment 0.25: the activation a tick ago refused: the focus, fullscreen not yet")
+            << seen("max above", othersActive) << activationAsked << qt("max ontop") << false << true << true
+            << false;
+        QTest::newRow("Enlightenment 0.25: refused, the window not shown by the server: no focus set")
+            << seen("max above",
+                    [](WindowReading &r) {
+                        r.othersFullScreenActive = true;
+                        r.viewable = false;
+                    })
+            << activationAsked << qt("max ontop") << false << true << false << true;
+        QTest::newRow("Enlightenment 0.25: the tick after the focus, the other's fullscreen ended")
+            << seen("max above") << activationAsked << qt("max ontop active") << false << false << false << false;
+        QTest::newRow("no activation asked a tick ago (settled), another's fullscreen window active now")
+            << seen("max above", othersActive) << laterTick << qt("max ontop") << false << true << false << true;
+        QTest::newRow("spectrwm 3.4: the activation taken, another's fullscreen window over ours")
+            << seen("max above", otherFullScreenOver) << activationAsked << qt("max ontop active") << false << true
+            << false << true;
+        QTest::newRow("a second start under another's fullscreen window: no later tick, the focus at once")
+            << seen("", othersActive) << firstTick << qt("") << true << true << true << false;
+    }
+    void focusAfterRefusal()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, secondStart);
+        QFETCH(bool, activate);
+        QFETCH(bool, focus);
+        QFETCH(bool, fullScreen);
+        const TakeoverRequests asks =
+            secondStart ? decideComeForward(reading, window) : decideTakeover(reading, was, window);
+        QCOMPARE(asks.requests.activate, activate);
+        QCOMPARE(asks.requests.focusOwnWindow, focus);
+        QCOMPARE(asks.next.fullScreen, fullScreen);
+        // What the next tick is told of this one.
+        QCOMPARE(asks.next.activationAsked, !secondStart && activate);
+    }
+
+    // The second look a moment after the first tick: asked only where that
+    // tick saw another program's fullscreen window active; the focus there
+    // where the activation was refused, fullscreen where the window manager
+    // has answered and still keeps that window over ours.
+    void secondLook_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("focus");
+        const TakeoverState afterFirst{true, false, false, true};
+        const auto answeredCovered = [](WindowReading &r) {
+            r.activeOurs = true;
+            otherFullScreenOver(r);
+        };
+        const auto refused = [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.over = {{true, false, true}};
+        };
+        QTest::newRow("spectrwm 3.4, pekwm 0.1.18, Window Maker 0.95: active, another's fullscreen window over it")
+            << seen("max above", answeredCovered) << afterFirst << qt("max ontop active") << true << false;
+        QTest::newRow("xfwm4 4.18, openbox 3.6: active and on top")
+            << seen("max above", [](WindowReading &r) { r.activeOurs = true; }) << afterFirst
+            << qt("max ontop active") << false << false;
+        QTest::newRow("Enlightenment 0.25: the activation refused, the other still active: the focus")
+            << seen("max above", refused) << afterFirst << qt("max ontop") << false << true;
+        QTest::newRow("refused, our window not shown by the server: no focus")
+            << seen("max above",
+                    [](WindowReading &r) {
+                        r.othersFullScreenActive = true;
+                        r.viewable = false;
+                    })
+            << afterFirst << qt("max ontop") << false << false;
+        QTest::newRow("a late look after the next tick made it fullscreen")
+            << seen("fullscreen", answeredCovered) << TakeoverState{true, true, false, true}
+            << qt("max fullscreen ontop active") << false << false;
+        QTest::newRow("a late look after the next tick set the focus, refused again")
+            << seen("fullscreen", refused) << TakeoverState{true, true, false, true}
+            << qt("max fullscreen ontop") << false << false;
+        QTest::newRow("minimised meanwhile") << seen("max above hidden", answeredCovered) << afterFirst
+                                             << qt("minimised max ontop") << false << false;
+        QTest::newRow("rolled up meanwhile") << seen("max above shaded", refused) << afterFirst
+                                             << qt("max ontop") << false << false;
+    }
+    void secondLook()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, focus);
+        const TakeoverRequests asks = decideSecondLook(reading, was, window);
+        QCOMPARE(asks.next.fullScreen, was.fullScreen || fullScreen);
+        QCOMPARE(asks.qtState.has_value(), fullScreen);
+        QCOMPARE(asks.requests.focusOwnWindow, focus);
+        if (fullScreen) {
+            QVERIFY(asks.qtState->fullScreen && asks.qtState->maximised && asks.qtState->onTop);
+            // Window Maker raises it only when asked to activate it.
+            QVERIFY(asks.requests.activate);
+        } else if (focus) {
+            QVERIFY(asks.requests.activate && asks.next.activationAsked);
+        } else if (!reading.othersFullScreenActive || was.fullScreen || reading.hidden || reading.shaded) {
+            QVERIFY(!asks.requests.activate && asks.requests.fullScreen == StateAsk::none &&
+                    asks.requests.maximised == StateAsk::none && asks.requests.above == StateAsk::none);
+        }
+        QVERIFY(!asks.lookAgainSoon);
+    }
+
+    // Which first tick looks again soon.
+    void lookAgainSoon_data()
+    {
+        QTest::addColumn<WindowReading>("reading");
+        QTest::addColumn<TakeoverState>("was");
+        QTest::addColumn<QtWindow>("window");
+        QTest::addColumn<bool>("look");
+        const auto othersActive = [](WindowReading &r) { r.othersFullScreenActive = true; };
+        QTest::newRow("first tick, another's fullscreen window active") << seen("", othersActive) << firstTick
+                                                                         << qt("") << true;
+        QTest::newRow("first tick, another program's plain window active") << seen("") << firstTick << qt("")
+                                                                            << false;
+        QTest::newRow("first tick, i3 4.22: fullscreen already") << seen("", [](WindowReading &r) {
+            r.othersFullScreenActive = true;
+            r.offersMaximisedVert = r.offersMaximisedHorz = false;
+        }) << firstTick << qt("")
+                                                                 << false;
+        QTest::newRow("a later tick under another's fullscreen window") << seen("max above", othersActive)
+                                                                         << laterTick << qt("max ontop") << false;
+    }
+    void lookAgainSoon()
+    {
+        QFETCH(WindowReading, reading);
+        QFETCH(TakeoverState, was);
+        QFETCH(QtWindow, window);
+        QFETCH(bool, look);
+        QCOMPARE(decideTakeover(reading, was, window).lookAgainSoon, look);
     }
 
     // The workspace and the unroll: before the hints change on the first
@@ -427,23 +569,32 @@ private slots:
     // minimised, shown; nothing where it holds that already.
     void qtState_data()
     {
+        QTest::addColumn<TakeoverState>("was");
         QTest::addColumn<QtWindow>("window");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("first tick") << qt("active") << true;
-        QTest::newRow("maximised and on top already") << qt("max ontop active") << false;
-        QTest::newRow("minimised by the user, still maximised") << qt("minimised max ontop") << true;
-        QTest::newRow("un-maximised by the user") << qt("ontop active") << true;
-        QTest::newRow("hidden") << qt("max ontop hidden") << true;
+        const TakeoverState fullScreen{true, true, false};
+        QTest::newRow("first tick") << laterTick << qt("active") << true;
+        QTest::newRow("maximised and on top already") << laterTick << qt("max ontop active") << false;
+        QTest::newRow("minimised by the user, still maximised") << laterTick << qt("minimised max ontop") << true;
+        QTest::newRow("un-maximised by the user") << laterTick << qt("ontop active") << true;
+        QTest::newRow("hidden") << laterTick << qt("max ontop hidden") << true;
+        QTest::newRow("spectrwm 3.4 fullscreen: not maximised as well, Qt holds fullscreen alone")
+            << fullScreen << qt("fullscreen ontop active") << false;
+        QTest::newRow("fullscreen, left by the user: fullscreen again")
+            << fullScreen << qt("max ontop active") << true;
+        QTest::newRow("fullscreen, minimised by the user") << fullScreen << qt("minimised fullscreen ontop")
+                                                           << true;
     }
     void qtState()
     {
+        QFETCH(TakeoverState, was);
         QFETCH(QtWindow, window);
         QFETCH(bool, asked);
-        const TakeoverRequests asks = decideTakeover(seen("max above"), laterTick, window);
+        const TakeoverRequests asks = decideTakeover(seen("max above"), was, window);
         QCOMPARE(asks.qtState.has_value(), asked);
         if (asks.qtState) {
             QVERIFY(asks.qtState->maximised && !asks.qtState->minimised && !asks.qtState->hidden);
-            QVERIFY(!asks.qtState->fullScreen);
+            QCOMPARE(asks.qtState->fullScreen, was.fullScreen);
         }
     }
 
@@ -608,13 +759,14 @@ private slots:
     {
         QTest::addColumn<TakeoverState>("was");
         QTest::addColumn<QtWindow>("window");
-        const TakeoverState states[] = {firstTick, laterTick, {true, false, true}, {true, true, false}};
+        const TakeoverState states[] = {firstTick,           laterTick,          {true, false, true},
+                                        {true, true, false}, {true, false, false, true}, {true, true, false, true}};
         const char *const windows[] = {"", "active", "max ontop", "max ontop active", "max fullscreen ontop",
                                        "max fullscreen ontop active", "minimised max ontop active"};
         for (const TakeoverState &was : states)
             for (const char *window : windows)
-                QTest::addRow("taken over %d, fullscreen %d, area asked %d; Qt: %s", was.takenOver, was.fullScreen,
-                              was.sizeAsked, window)
+                QTest::addRow("taken over %d, fullscreen %d, area asked %d, activation asked %d; Qt: %s",
+                              was.takenOver, was.fullScreen, was.sizeAsked, was.activationAsked, window)
                     << was << qt(window);
     }
     void planLeavesOutOnlyWhatNoRuleUses()
@@ -709,7 +861,11 @@ private slots:
             r.pointerScreen = pointer;
             return r;
         };
-        const TakeoverState movedTo1{true, false, false, 1};
+        const TakeoverState movedTo1 = [] {
+            TakeoverState moved = laterTick;
+            moved.screenAsked = 1;
+            return moved;
+        }();
         QTest::newRow("openbox 3.6, one on each screen, the user on :N.1: moved at the first tick")
             << on("", 0, 1) << firstTick << 1;
         QTest::newRow("the user on :N.1 only from a later tick") << on("max above", 0, 1) << laterTick << 1;

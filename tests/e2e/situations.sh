@@ -433,8 +433,31 @@ other_in_state() {
     fi
     focus_other 300 300
     before_departure
+    [ "$3" != FULLSCREEN ] || spy_state
     expect_takeover
+    [ "$3" != FULLSCREEN ] || fullscreen_before_second_tick
     quit_with_sair
+}
+
+# spy_state: every change of the program's _NET_WM_STATE from now on, each
+# line stamped with the time it came, in $WORK/$CELL.state.
+spy_state() {
+    xprop -spy -id "$WID" _NET_WM_STATE > >(while IFS= read -r l; do echo "$(now_ms) $l"; done >"$WORK/$CELL.state") 2>/dev/null &
+    STARTED+=("$!")
+}
+
+# Where the takeover went fullscreen over another program's fullscreen
+# window, it did so before the second tick: a look a moment after the first
+# one sees what the window manager did with it (asked at the second tick, the
+# red came 1.0-1.1 s after the departure).
+fullscreen_before_second_tick() {
+    net_wm_state "$TWID" | grep -q _NET_WM_STATE_FULLSCREEN || return 0
+    local t
+    t=$(awk '/_NET_WM_STATE_FULLSCREEN/ { print $1; exit }' "$WORK/$CELL.state")
+    [ -n "$t" ] || fail "fullscreen, but no change of _NET_WM_STATE to it was seen"
+    t=$((t - DEPART_MS))
+    note "fullscreen $t ms after the departure"
+    [ "$t" -lt 950 ] || fail "fullscreen only $t ms after the departure: not before the second tick"
 }
 
 # Another program fills the screen and has the focus.
