@@ -4,11 +4,11 @@
 # one application, here a shell that only waits, and shows the window mapped
 # last over the whole output; it has no workspaces and no way to minimise.
 # The user's pointer and keys go to XWayland; the screen is what grim takes.
-# Runs as uid 1000 inside the namespaces, as sway does.
+# Runs as nobody's uid inside the namespaces, as sway does.
 WL_COMPOSITOR=cage
 source "$(dirname "${BASH_SOURCE[0]}")/wayland.sh"
 WL_SOCKET=""
-wl_enter 1000 "$@"
+wl_enter "$(id -u nobody)" "$@"
 
 backend_start() {
     wl_launch env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \

@@ -2,13 +2,15 @@
 # The sway desktop (headless output), the program on its XWayland. Sourced
 # after lib.sh; gives the backend_* functions backend_x11.sh lists. The
 # user's pointer and keys go to XWayland; the screen is what grim takes of
-# sway's output. Everything runs as uid 1000 inside the namespaces: sway
-# will not run as root, and its XWayland admits clients of its own uid only.
+# sway's output. Everything runs as nobody's uid inside the namespaces: sway
+# will not run as root, and its XWayland admits clients of its own uid only;
+# the uid must be one the system names, as the session bus will not start
+# for one it does not (a fresh Debian 13 has no uid 1000).
 # SWAY_EXTRA holds lines a script adds to sway's settings, as a user's own.
 WL_COMPOSITOR=sway
 source "$(dirname "${BASH_SOURCE[0]}")/wayland.sh"
 WL_SOCKET=""
-wl_enter 1000 "$@"
+wl_enter "$(id -u nobody)" "$@"
 
 backend_start() {
     # Workspaces need no settings: sway makes one when it is first visited.
