@@ -42,6 +42,17 @@ sair_drawn() {
         [ "$(count_colour "$f" "$bx" "$by" "$bw" "$bh" "$bg")" -lt $((bw * bh / 2)) ]
 }
 
+# own_session: the cell's own runtime folder, home and settings, and no
+# session bus yet: a cell on an X server of its own starts one there.
+own_session() {
+    export XDG_RUNTIME_DIR=$WORK/run-$CELL
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export HOME=$WORK/home-$CELL
+    export XDG_CONFIG_HOME=$HOME/.config
+    mkdir -p "$XDG_CONFIG_HOME"
+    unset DBUS_SESSION_BUS_ADDRESS
+}
+
 # A screen of its own, of another size and perhaps scale, or two heads
 # (WxH+WxH, see start_x): at start the whole frame is inside it (the first
 # head); when ringing, the takeover reaches the user, covers that much, the
@@ -52,12 +63,7 @@ own_screen() {
     [ "$head" = "$size" ] || ! wm_lacks heads || skip_cell "two heads without RandR not handled by this window manager (wm_lacks)"
     export UI_SCALE=$2
     [ "$UI_SCALE" = 1 ] || export QT_SCALE_FACTOR=$UI_SCALE
-    export XDG_RUNTIME_DIR=$WORK/run-$CELL
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export HOME=$WORK/home-$CELL
-    export XDG_CONFIG_HOME=$HOME/.config
-    mkdir -p "$XDG_CONFIG_HOME"
-    unset DBUS_SESSION_BUS_ADDRESS
+    own_session
     backend_start "$size"
     local sw=${head%x*} sh=${head#*x}
     COVER_SIZE=$head
@@ -103,12 +109,7 @@ resume_wm_once_window_made() {
 with_window_manager() {
     wm_lacks ewmh && skip_cell "no desktop protocol: nothing tells when it has named itself"
     ! wm_companion "$E2E_WM" >/dev/null || skip_cell "$E2E_WM needs its companion up before it starts"
-    export XDG_RUNTIME_DIR=$WORK/run-$CELL
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export HOME=$WORK/home-$CELL
-    export XDG_CONFIG_HOME=$HOME/.config
-    mkdir -p "$XDG_CONFIG_HOME"
-    unset DBUS_SESSION_BUS_ADDRESS
+    own_session
     start_x
     start_bus
     launch_wm "$E2E_WM"
@@ -134,12 +135,7 @@ replaced_window_manager() {
     cmd=$(wm_command "$E2E_WM")
     [ "$E2E_WM" = openbox ] && cmd="$cmd --replace"
     [[ $cmd == *--replace* ]] || skip_cell "$E2E_WM is not started with --replace here"
-    export XDG_RUNTIME_DIR=$WORK/run-$CELL
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export HOME=$WORK/home-$CELL
-    export XDG_CONFIG_HOME=$HOME/.config
-    mkdir -p "$XDG_CONFIG_HOME"
-    unset DBUS_SESSION_BUS_ADDRESS
+    own_session
     backend_start
     arm_ponto 10
     local old=$WM_PID state
@@ -170,12 +166,7 @@ window_root() { xwininfo -id "$1" -tree 2>/dev/null | awk '/Root window id:/ { p
 second_screen() {
     ! wm_lacks ewmh || skip_cell "no desktop protocol to tell the window manager on each screen"
     ! wm_lacks screens || skip_cell "a second X screen not handled by this window manager (wm_lacks)"
-    export XDG_RUNTIME_DIR=$WORK/run-$CELL
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export HOME=$WORK/home-$CELL
-    export XDG_CONFIG_HOME=$HOME/.config
-    mkdir -p "$XDG_CONFIG_HOME"
-    unset DBUS_SESSION_BUS_ADDRESS
+    own_session
     backend_start 1280x1024/1024x768
     start_wm_second_screen
     local first=$DISPLAY second=${DISPLAY%.*}.1
@@ -222,9 +213,7 @@ right_monitor() {
     ! wm_lacks monitors || skip_cell "the right-hand RandR monitor not taken or not tried here (wm_lacks monitors)"
     local left=${1%,*} right=${1#*,}
     local lw=${left%x*} rw=${right%x*} rh=${right#*x}
-    export XDG_RUNTIME_DIR=$WORK/run-$CELL
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    unset DBUS_SESSION_BUS_ADDRESS
+    own_session
     backend_start "$1"
     note "monitors $(xrandr --listmonitors | awk 'NR > 1 { print $3 }' | paste -sd ' ')"
     COVER_SIZE=$right
