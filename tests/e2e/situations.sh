@@ -24,14 +24,23 @@ TAKEOVER_GRACE_MS=${TAKEOVER_GRACE_MS:-3000}
 # after the departure time, and icewm's answer on two heads was on screen
 # 1.0 to 2.3 s after it (0.4 s quiet). Never meets a window manager that
 # ignores the request: that fails all the same, only later.
-grace_ms() {
-    awk -v base="$TAKEOVER_GRACE_MS" -v cores="$(nproc)" '{ f = $1 / cores; if (f < 1) f = 1; if (f > 3) f = 3; printf "%d", base * f }' /proc/loadavg
+grace_ms() { awk -v base="$TAKEOVER_GRACE_MS" -v f="$(busy_factor)" 'BEGIN { printf "%d", base * f }'; }
+
+# The load per core, between 1 (a quiet machine) and 3.
+busy_factor() {
+    awk -v cores="$(nproc)" '{ f = $1 / cores; if (f < 1) f = 1; if (f > 3) f = 3; printf "%.2f", f }' /proc/loadavg
 }
 # How long the program may take to undo a minimise or an un-maximise: its
 # next tick, plus a margin.
 RESTORE_LIMIT_MS=${RESTORE_LIMIT_MS:-1500}
 # Seconds added to every situation's lead: a window manager that is slow to
-# show a new window's contents needs more time before the alarm.
+# show a new window's contents needs more time before the alarm, and more
+# still on a busy machine: these seconds grow with the load per core as the
+# grace does. Beside the whole suite and ten other busy processes on five
+# cores, mutter drew the window 4.6 to 4.8 s after the start (2.1 s with
+# less load) and the click on OK came 5.0 to 7.8 s after it, past a lead of
+# 6 s; the program's own part, from its start to its window shown, was 0.4
+# to 0.5 s (0.16 s with less load).
 ARM_SLACK_S=${ARM_SLACK_S:-0}
 # How much later than the window's state its pixels may reach the screen: a
 # compositing window manager repaints on its own schedule.
@@ -52,7 +61,8 @@ ABOVE_GAP=${ABOVE_GAP:-passed}
 # DEPART_MS (the real time the departure comes) and SAVED_SUM (the file as
 # OK left it).
 arm_ponto() {
-    local lead=$(($1 + ARM_SLACK_S))
+    local lead
+    lead=$(awk -v n="$1" -v s="$ARM_SLACK_S" -v f="$(busy_factor)" 'BEGIN { print n + int(s * f + 0.999) }')
     export HOME=$WORK/home-$CELL
     export XDG_CONFIG_HOME=$HOME/.config
     mkdir -p "$HOME/ponto" "$XDG_CONFIG_HOME"
@@ -60,11 +70,15 @@ arm_ponto() {
     # Dated long ago: a save, in place, dates it now.
     touch -d @0 "$HOME/ponto/arqtxt.doc"
     DEPART_MS=$(($(now_ms) + lead * 1000))
+    local t0
+    t0=$(now_ms)
     start_ponto "@2026-12-22 17:59:$(printf %02d $((60 - lead)))"
     "${@:2}"
     wait_main_window 15
+    local shown=$(($(now_ms) - t0))
     # Mapped is not yet drawn: a click before the widgets are there is lost.
     wait_for 10 "the main window drawn" window_drawn "$WID"
+    local drawn=$(($(now_ms) - t0))
     press_ok "$WID"
     # OK writes the file again: the same text, dated now.
     local i
@@ -78,7 +92,7 @@ arm_ponto() {
         fail "the click on OK saved nothing within 5 s (ponto on the CPU $(busy_percent)% of one second; client ${w}x$h+$x+$y)"
     fi
     SAVED_SUM=$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")
-    log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms"
+    log "armed, window $WID, departure in $((DEPART_MS - $(now_ms))) ms (lead $lead s; shown $shown ms, drawn $drawn ms, saved $(($(now_ms) - t0)) ms after the start)"
 }
 
 # The window shows more than a blank background: its controls are drawn.
@@ -568,30 +582,39 @@ situation_typing() {
     arm_ponto 5
     start_other ponto-e2e-typing xmessage -buttons '' 'digitando aqui'
     focus_other 10 10
-    # From a second and a half before the departure to two and a half after.
-    local from=$((DEPART_MS - 1500)) to=$((DEPART_MS + 2500)) bursts=0
+    # From a second and a half before the departure, 160 keys without a
+    # pause, about 4 s of them. One xdotool types them all: sent a burst at
+    # a time between the checks, the keys paused while the checks ran, on a
+    # busy machine 0.8 to 1.2 s (icewm, beside the whole suite on five
+    # cores with ten other busy processes), and after a pause of a second
+    # the program rightly takes keys again.
+    local from=$((DEPART_MS - 1500)) keys=() i
+    for i in $(seq 16); do keys+=(space Return 1 7 3 0 Tab Escape space Return); done
     before_departure
     while [ "$(now_ms)" -lt "$from" ]; do sleep 0.05; done
-    local focus t
-    while [ "$(now_ms)" -lt "$to" ]; do
+    backend_key "${keys[@]}" &
+    local typist=$! focus t checks=0
+    while proc_alive "$typist"; do
         focus=$(xdotool getwindowfocus 2>/dev/null)
         focus="$focus $(other_name "$focus")"
         t=$(($(now_ms) - DEPART_MS))
-        backend_key space Return 1 7 3 0 Tab Escape space Return
-        bursts=$((bursts + 1))
+        checks=$((checks + 1))
         if ! proc_alive "$PONTO_PID"; then
             wait_exit 1
-            fail "ponto ended (status $PONTO_STATUS) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus"
+            fail "ponto ended (status $PONTO_STATUS) while the keys were typed, seen $t ms after the departure time, the input focus last seen on $focus"
         fi
         [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
-            fail "~/ponto/arqtxt.doc written again (OK pressed; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')) during key burst $bursts, sent from $t ms after the departure time with the input focus on $focus"
+            fail "~/ponto/arqtxt.doc written again (OK pressed; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')) while the keys were typed, seen $t ms after the departure time, the input focus last seen on $focus"
+        sleep 0.1
     done
+    wait "$typist"
+    t=$(($(now_ms) - DEPART_MS))
     # Keys held back while the user types may still come through.
     sleep 0.5
     proc_alive "$PONTO_PID" || { wait_exit 1; fail "ponto ended (status $PONTO_STATUS) after the typing"; }
     [ "$(stat -c '%i %s %Y' "$HOME/ponto/arqtxt.doc")$(md5sum <"$HOME/ponto/arqtxt.doc")" = "$SAVED_SUM" ] ||
         fail "~/ponto/arqtxt.doc written again after the typing; it holds$(od -An -c "$HOME/ponto/arqtxt.doc" | tr -s ' ')"
-    note "$bursts key bursts"
+    note "${#keys[@]} keys typed until $t ms after the departure, $checks checks"
     until_ok "$(grace_ms)" "the takeover on screen after the typing"
     cp "$ARTIFACTS/poll.png" "$ARTIFACTS/takeover.png"
     quit_with_sair

@@ -131,11 +131,16 @@ arm_before_departure() {
 # ponto_streams: the sound server's streams (nodes) of the program's process.
 ponto_streams() { pw-dump 2>/dev/null | grep -c "\"application.process.id\": \"\?$PONTO_PID\"\?"; }
 
-# wakeups <seconds>: the context switches of all the program's threads over that long.
+# wakeups <seconds>: the times any of the program's threads went to sleep
+# over that long (voluntary context switches), each ended by a wake-up. Not
+# the involuntary ones, which count the other processes a busy machine
+# runs in between: beside the whole suite on five cores with five other
+# busy processes, an idle window had 10 voluntary and 13 to 18 involuntary
+# ones in 10 s, and the armed program's 26 switches failed it against 11.
 wakeups() {
     local before after
-    before=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }')
+    before=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n + 0 }')
     sleep "$1"
-    after=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }')
+    after=$(cat /proc/"$PONTO_PID"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n + 0 }')
     echo $((after - before))
 }

@@ -124,5 +124,11 @@ own_display 640x480+320x240 960x480
 if x_on_free_display "$WORK/none.log" false; then
     fail "x_on_free_display gave $X_FOUND for a server that never ran"
 fi
+# Nor one that names the other server's number and holds nothing there.
+printf '#!/bin/sh\necho %s >&3\nexec sleep 30\n' "$n" >"$WORK/lying-server"
+chmod +x "$WORK/lying-server"
+if x_on_free_display "$WORK/lying.log" "$WORK/lying-server"; then
+    fail "x_on_free_display gave $X_FOUND, named by a server that does not hold it"
+fi
 x_answers ":$n" || fail "the other server on :$n went away"
 log "passed"

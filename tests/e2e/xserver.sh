@@ -40,6 +40,18 @@ x_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 # so the window manager starts with its grabs on the keyboard that stays.
 take_synthetic_keyboard() { xdotool key shift; }
 
+# x_holds_display <pid> <n>: that process listens on the abstract socket
+# of display :n, which is where clients here connect first.
+x_holds_display() {
+    local inode fd
+    for inode in $(awk -v p="@/tmp/.X11-unix/X$2" '$8 == p && $4 == "00010000" { print $7 }' /proc/net/unix 2>/dev/null); do
+        for fd in /proc/"$1"/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = "socket:[$inode]" ] && return 0
+        done
+    done
+    return 1
+}
+
 # x_on_free_display <log> <server> <arguments...>: the X server on a display
 # it picks itself, which it puts in X_FOUND once the server says it is ready
 # to take clients, its pid in X_PID (a lock file in a /tmp shared with other
@@ -51,28 +63,42 @@ take_synthetic_keyboard() { xdotool key shift; }
 # socket (no lock file, no socket file here); a server started on that
 # number fails to bind it and dies slowly, its lock file naming it, while
 # xdpyinfo on that number gets its answer from the other server, and the
-# test then drives another session (test_foreign_display.sh). -noreset:
-# without it a server started alongside others sometimes went away right
-# after answering.
+# test then drives another session (test_foreign_display.sh). A number is
+# taken only once the server started here holds its abstract socket: on a
+# Debian 13 root sharing the network of a busy machine, Xephyr wrote :95
+# and ended with "Cannot establish any listening sockets", and the cell
+# drove another test's program on :95. Such a start is tried again, three
+# times in all. -noreset: without it a server started alongside others
+# sometimes went away right after answering.
 x_on_free_display() {
-    local log=$1 pid n=""
+    local log=$1 pid n="" try
     shift
-    : >"$log.display"
-    "$1" -displayfd 3 "${@:2}" -nolisten tcp -noreset 3>"$log.display" >"$log" 2>&1 &
-    pid=$!
-    for _ in $(seq 300); do
-        proc_alive "$pid" || break
-        # Written whole, newline last, once the server is up.
-        if read -r n <"$log.display" && [[ $n =~ ^[0-9]+$ ]]; then
+    for try in 1 2 3; do
+        : >"$log.display"
+        "$1" -displayfd 3 "${@:2}" -nolisten tcp -noreset 3>"$log.display" >"$log" 2>&1 &
+        pid=$!
+        n=""
+        for _ in $(seq 300); do
+            proc_alive "$pid" || break
+            # Written whole, newline last, once the server is up.
+            if read -r n <"$log.display" && [[ $n =~ ^[0-9]+$ ]]; then
+                break
+            fi
+            n=""
+            sleep 0.1
+        done
+        if [ -n "$n" ] && x_holds_display "$pid" "$n"; then
             track_pid "$pid"
             X_PID=$pid
             X_FOUND=:$n
             return 0
         fi
-        sleep 0.1
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        # Ended or silent: another start would do the same.
+        [ -n "$n" ] || return 1
+        log "$1 named :$n but does not hold its socket (start $try of 3)"
     done
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
     return 1
 }
 
