@@ -17,7 +17,9 @@ NATIVE_APP=org.freedesktop.weston.wayland-terminal
 # native_fullscreen: a Wayland window on the user's workspace, fullscreen
 # and focused, as a video player or a game the user is in.
 native_fullscreen() {
-    weston-terminal >"$WORK/native.log" 2>&1 &
+    # Its own shell named: the account's may be nologin (nobody's is), and the
+    # terminal closes as soon as its shell ends.
+    weston-terminal --shell=/bin/sh >"$WORK/native.log" 2>&1 &
     STARTED+=("$!")
     wait_for 10 "the Wayland window ($NATIVE_APP) in sway's tree" eval 'sway_native_state | grep -q .'
     swaymsg "[app_id=\"^$NATIVE_APP\$\"] fullscreen enable, focus" >/dev/null || fail "swaymsg fullscreen"
