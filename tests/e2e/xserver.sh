@@ -172,10 +172,13 @@ start_x() {
         local width=$((${first%x*} + ${second%x*})) height=$((${first#*x} > ${second#*x} ? ${first#*x} : ${second#*x}))
         x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${width}x${height}x24" ||
             fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
-        # The first monitor takes the place of the one Xvfb's output has.
-        DISPLAY=$X_FOUND xrandr --setmonitor left "$(randr_geometry "$first")+0+0" screen >/dev/null &&
-            DISPLAY=$X_FOUND xrandr --setmonitor right "$(randr_geometry "$second")+${first%x*}+0" none >/dev/null ||
-            fail "the two RandR monitors $first and $second could not be set"
+        # The first monitor takes the place of the one Xvfb's output has
+        # (Xvfb 21.1.7 names it "screen": the name is asked, not assumed).
+        local output
+        output=$(DISPLAY=$X_FOUND xrandr 2>/dev/null | awk '$2 == "connected" { print $1; exit }')
+        DISPLAY=$X_FOUND xrandr --setmonitor left "$(randr_geometry "$first")+0+0" "${output:-none}" >"$WORK/xrandr.log" 2>&1 &&
+            DISPLAY=$X_FOUND xrandr --setmonitor right "$(randr_geometry "$second")+${first%x*}+0" none >>"$WORK/xrandr.log" 2>&1 ||
+            fail "the two RandR monitors $first and $second could not be set: $(tr '\n' ' ' <"$WORK/xrandr.log")"
     else
         x_on_free_display "$WORK/xvfb.log" Xvfb -screen 0 "${size}x24" ||
             fail "Xvfb did not come up (log: $(tail -3 "$WORK/xvfb.log" | tr '\n' ' '))"
