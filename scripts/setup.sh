@@ -41,7 +41,7 @@ run_pkgs=(
   fonts-liberation "${narrow_font[@]}" sound-theme-freedesktop
 )
 test_pkgs=(
-  xvfb xserver-xephyr xauth x11-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
+  xvfb xserver-xephyr xauth x11-utils x11-xserver-utils x11-apps xdotool wmctrl dbus-daemon imagemagick faketime pv util-linux
   openbox xfwm4 metacity mutter kwin-x11 "${kwin_decoration[@]}" marco mate-settings-daemon-common fluxbox icewm
   muffin cinnamon-settings-daemon awesome i3-wm spectrwm
   kwin-wayland sway weston xwayland grim python3 python3-dbus

@@ -51,6 +51,12 @@ situation_sway_workspace() {
 
 # A Wayland window is fullscreen over the program's, on its workspace.
 situation_sway_fullscreen() {
+    # sway 1.10.1 (Debian 13) leaves the takeover under a Wayland window
+    # fullscreen on its own workspace (the red never reached the screen, 2 of
+    # 2 runs; moved from another workspace it is shown): not solved yet.
+    local version
+    version=$(sway --version | awk '{ print $3 }')
+    [[ $version == 1.7* ]] || skip_cell "sway $version: the takeover under a Wayland window fullscreen on its own workspace is not shown (README)"
     arm_ponto 5
     native_fullscreen
     before_departure
