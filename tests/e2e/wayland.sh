@@ -24,17 +24,7 @@ wl_enter() {
     E2E_WM=${E2E_WM_LABEL:-$WL_COMPOSITOR}
     export XDG_SESSION_TYPE=wayland
     [ -z "${E2E_WL_INSIDE:-}" ] || return 0
-    command -v unshare >/dev/null || fail "unshare (util-linux) not found"
-    # Some containers forbid user namespaces (seccomp, AppArmor): there the
-    # check cannot run at all, which is a skip (77), not a failure.
-    if ! unshare --user --map-user="$uid" --map-group="$uid" --mount --net --pid --fork true 2>"$WORK/unshare.err"; then
-        echo "SKIP [$E2E_NAME]: no user, mount, network and pid namespaces here: $(head -c 200 "$WORK/unshare.err")" >&2
-        exit 77
-    fi
-    # The run inside makes its own work directory; this one goes now, as
-    # exec skips the exit trap.
-    rm -rf "$WORK"
-    trap - EXIT
+    leave_for_namespaces "$uid"
     # What of the machine's /tmp the run inside writes to, bound into its
     # private one: the folder TMPDIR names under /tmp, or with TMPDIR at /tmp
     # the folder of the artifacts, which the run then cannot remove (a mount

@@ -102,17 +102,10 @@ x_on_free_display() {
     return 1
 }
 
-# x_enter_namespaces <uid> <the script's arguments...>: from here on the
-# script runs in namespaces of its own, as that user id: user, mount (a
-# private /tmp/.X11-unix), network (private abstract sockets) and pid
-# (whatever it started ends with it), so no X server of another session is
-# seen and none started here is seen outside. That needs no root: an
-# ordinary user gets the same. Outside, it re-runs the script there and
-# never returns; the run inside carries on.
-x_enter_namespaces() {
+# leave_for_namespaces <uid>: what a script checks and leaves behind before it
+# re-runs itself in namespaces of its own as that user id.
+leave_for_namespaces() {
     local uid=$1
-    shift
-    [ -z "${E2E_X_INSIDE:-}" ] || return 0
     command -v unshare >/dev/null || fail "unshare (util-linux) not found"
     # Some containers forbid user namespaces (seccomp, AppArmor): there the
     # check cannot run at all, which is a skip (77), not a failure.
@@ -124,6 +117,20 @@ x_enter_namespaces() {
     # exec skips the exit trap.
     rm -rf "$WORK"
     trap - EXIT
+}
+
+# x_enter_namespaces <uid> <the script's arguments...>: from here on the
+# script runs in namespaces of its own, as that user id: user, mount (a
+# private /tmp/.X11-unix), network (private abstract sockets) and pid
+# (whatever it started ends with it), so no X server of another session is
+# seen and none started here is seen outside. That needs no root: an
+# ordinary user gets the same. Outside, it re-runs the script there and
+# never returns; the run inside carries on.
+x_enter_namespaces() {
+    local uid=$1
+    shift
+    [ -z "${E2E_X_INSIDE:-}" ] || return 0
+    leave_for_namespaces "$uid"
     # Caps are kept only for the mount; the tests run without them.
     exec unshare --user --map-user="$uid" --map-group="$uid" --keep-caps \
         --mount --net --pid --fork --mount-proc --kill-child=KILL \
